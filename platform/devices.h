@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+namespace rp {
+
+enum class DeviceWrite {
+  kWritten,     // the byte was taken
+  kNotTaken,    // success reported, but no byte written
+  kOutOfPaper,  // the printer reports it is out of paper
+  kWriteFault,  // the printer's write fault
+  kOtherFailure,
+};
+
+class DeviceHandle {
+ public:
+  virtual ~DeviceHandle() = default;
+  // One system write of one byte.
+  virtual DeviceWrite writeByte(std::uint8_t byte) = 0;
+  // The result of closing is not looked at.
+  virtual void close() = 0;
+};
+
+class Devices {
+ public:
+  virtual ~Devices() = default;
+  // Opens a device by its system name ("LPT1") for writing; nothing when it
+  // cannot be opened.
+  virtual std::unique_ptr<DeviceHandle> open(std::string_view systemName) = 0;
+};
+
+}  // namespace rp
