@@ -25,7 +25,4 @@ class PromptedInput {
   Text itemInput(std::string_view prompt, bool questionMark);
 };
 
-// Only a to z change.
-Text upperCase(std::string_view text);
-
 }  // namespace rp
