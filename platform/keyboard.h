@@ -41,6 +41,39 @@ inline constexpr std::uint8_t kCtrlHome = 0x77;
 inline constexpr std::uint8_t kCtrlPageUp = 0x84;
 inline constexpr std::uint8_t kF11 = 0x85;
 inline constexpr std::uint8_t kF12 = 0x86;
+
+// More of the PC set, for the keys a terminal can send.
+inline constexpr std::uint8_t kCtrlC = 0x2E;  // the C key, with character 3
+inline constexpr std::uint8_t kCenter = 0x4C;  // keypad 5 without Num Lock
+inline constexpr std::uint8_t kShiftF11 = 0x87;
+inline constexpr std::uint8_t kShiftF12 = 0x88;
+inline constexpr std::uint8_t kCtrlF1 = 0x5E;  // Ctrl F1..F10: 0x5E..0x67
+inline constexpr std::uint8_t kAltF1 = 0x68;   // Alt F1..F10: 0x68..0x71
+inline constexpr std::uint8_t kCtrlF11 = 0x89;
+inline constexpr std::uint8_t kCtrlF12 = 0x8A;
+inline constexpr std::uint8_t kAltF11 = 0x8B;
+inline constexpr std::uint8_t kAltF12 = 0x8C;
+inline constexpr std::uint8_t kAlt1 = 0x78;  // Alt 1..9, 0, -, =: 0x78..0x83
+inline constexpr std::uint8_t kCtrlUp = 0x8D;
+inline constexpr std::uint8_t kCtrlCenter = 0x8F;
+inline constexpr std::uint8_t kCtrlDown = 0x91;
+inline constexpr std::uint8_t kCtrlInsert = 0x92;
+inline constexpr std::uint8_t kCtrlDelete = 0x93;
+inline constexpr std::uint8_t kCtrlTab = 0x94;
+inline constexpr std::uint8_t kAltHome = 0x97;
+inline constexpr std::uint8_t kAltUp = 0x98;
+inline constexpr std::uint8_t kAltPageUp = 0x99;
+inline constexpr std::uint8_t kAltLeft = 0x9B;
+inline constexpr std::uint8_t kAltRight = 0x9D;
+inline constexpr std::uint8_t kAltEnd = 0x9F;
+inline constexpr std::uint8_t kAltDown = 0xA0;
+inline constexpr std::uint8_t kAltPageDown = 0xA1;
+inline constexpr std::uint8_t kAltInsert = 0xA2;
+inline constexpr std::uint8_t kAltDelete = 0xA3;
+inline constexpr std::uint8_t kAltTab = 0xA5;
+// A key the terminal sent that has no PC counterpart (an unknown escape
+// sequence, a character code page 437 lacks): a key without a character.
+inline constexpr std::uint8_t kUnknown = 0xFF;
 }  // namespace scan
 
 class Keyboard {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -11,19 +14,85 @@ namespace rp {
 
 enum class FileMode { kInput, kOutput, kAppend, kRandom };
 
+enum class Printer { kLpt1, kLpt2, kLpt3 };
+inline constexpr int kPrinterCount = 3;
+inline constexpr int kPrinterWidthSetting = 80;
+
+inline constexpr int kFirstChannel = 1;
+inline constexpr int kLastChannel = 255;
+
+// One per printer for the whole run, shared by every channel to it: the
+// column is where the paper stands, whichever channel wrote last.
+struct PrinterState {
+  int widthSetting = kPrinterWidthSetting;
+  int column = 0;
+};
+
+// The printer that a device name ("lpt1:", "LPT2:...") names, if any.
+std::optional<Printer> printerOfDeviceName(std::string_view name);
+// The system's name of the printer's device ("LPT1").
+std::string_view systemNameOf(Printer printer);
+
+// An open channel to a printer. Every byte is one device write, nothing is
+// held back, and a failed write ends the program at that byte.
+class PrinterChannel : public OutputChannel {
+ public:
+  PrinterChannel(int number, FileMode mode, int width, ProgramEnding& ending);
+
+  // Completes the record once the printer and its device are known.
+  void connect(Printer printer, PrinterState& state, std::unique_ptr<DeviceHandle> handle);
+  // The device handle is closed; its result is not looked at.
+  void closeDevice();
+
+  int number() const { return number_; }
+  FileMode mode() const { return mode_; }
+  Printer printer() const { return printer_; }
+
+  // The printer's column, shared with every other channel to it.
+  int column() const override;
+  int width() const override { return width_; }
+  // CR LF.
+  void lineEnd() override;
+  void putChar(std::uint8_t byte) override;
+
+ private:
+  void send(std::uint8_t byte);
+
+  int number_;
+  FileMode mode_;
+  int width_;
+  ProgramEnding& ending_;
+  Printer printer_ = Printer::kLpt1;
+  PrinterState* state_ = nullptr;
+  std::unique_ptr<DeviceHandle> handle_;
+};
+
 // Channel numbers 1 to 255, each free or bound to an open printer channel.
 class ChannelTable {
  public:
   ChannelTable(Devices& devices, ProgramEnding& ending);
   ~ChannelTable();
+  ChannelTable(const ChannelTable&) = delete;
+  ChannelTable& operator=(const ChannelTable&) = delete;
 
   void open(std::string_view name, int number, std::optional<int> recordLength, FileMode mode);
   // Numbers that are not open are skipped; nothing is written.
   void close(int number);
+  // Every bound number, at the ends of the program.
   void closeAll();
   // The channel bound to a number, for writing ("Bad file name or number"
   // when none is).
   OutputChannel& channel(int number);
+
+  bool isOpen(int number) const;
+  const PrinterState& printerState(Printer printer) const;
+
+ private:
+  Devices& devices_;
+  ProgramEnding& ending_;
+  std::array<PrinterState, kPrinterCount> printers_{};
+  // Index 0 is never bound.
+  std::array<std::unique_ptr<PrinterChannel>, kLastChannel + 1> channels_;
 };
 
 }  // namespace rp

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <source_location>
 
 #include "services/error_number.h"
@@ -31,6 +32,7 @@ class ProgramEnding {
 [[noreturn]] inline void fail(ProgramEnding& ending, ErrorNumber number,
                               std::source_location where = std::source_location::current()) {
   ending.failProgram(number, locationOf(where));
+  std::abort();  // an ending that returns is a fault of its own
 }
 
 }  // namespace rp

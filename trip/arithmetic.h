@@ -18,7 +18,8 @@ class Arithmetic {
  public:
   explicit Arithmetic(ProgramEnding& ending);
 
-  Extended add(Extended a, Extended b, std::source_location where = std::source_location::current());
+  Extended add(Extended a, Extended b,
+               std::source_location where = std::source_location::current());
   Extended subtract(Extended a, Extended b,
                     std::source_location where = std::source_location::current());
   Extended multiply(Extended a, Extended b,
@@ -37,10 +38,27 @@ class Arithmetic {
   float store(Extended x, std::source_location where = std::source_location::current());
 
  private:
+  // The result itself, or "Overflow" when it is an infinity or a NaN.
+  Extended checked(Extended result, std::source_location where);
+
   ProgramEnding& ending_;
 };
 
 // arctangent(1) / 45, stored as a single (bits 3C8EFA35).
 float degreesToRadians(Arithmetic& arithmetic);
+
+// The extended-precision functions under the checked operations, each
+// accurate to a few units in the last place of the 64-bit significand over
+// the arguments the checks let through. No failure checks of their own.
+namespace kernel {
+Extended cos(Extended x);
+// Direct arctangent, used for |x| < 1.
+Extended atan(Extended x);
+Extended log2(Extended x);
+Extended exp2(Extended x);
+}  // namespace kernel
+
+// Pi / 2 rounded correctly to the 64-bit significand.
+inline constexpr Extended kHalfPi = 0xC.90FDAA22168C235p-3L;
 
 }  // namespace rp

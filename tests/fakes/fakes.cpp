@@ -70,32 +70,41 @@ void FakeScreen::fill(std::uint8_t byte) {
   }
 }
 
-KeyEvent ScriptedKeyboard::readKey() {
-  while (!batches_.empty() && batches_.front().empty()) {
+void ScriptedKeyboard::dropEmpty() {
+  while (!batches_.empty() && batches_.front().keys.empty()) {
     batches_.pop_front();
   }
+}
+
+KeyEvent ScriptedKeyboard::readKey() {
+  dropEmpty();
   if (batches_.empty()) {
     throw KeyboardExhausted{};
   }
   ++reads;
-  const KeyEvent key = batches_.front().front();
-  batches_.front().pop_front();
+  Batch& batch = batches_.front();
+  const KeyEvent key = batch.keys.front();
+  batch.keys.pop_front();
+  // The rest of a batch that has begun to arrive is waiting in the buffer.
+  batch.waiting = true;
   return key;
 }
 
-bool ScriptedKeyboard::keyWaiting() { return !batches_.empty() && !batches_.front().empty(); }
+bool ScriptedKeyboard::keyWaiting() {
+  dropEmpty();
+  return !batches_.empty() && batches_.front().waiting;
+}
 
 void ScriptedKeyboard::discardWaiting() {
   ++discards;
-  if (!batches_.empty()) {
+  dropEmpty();
+  while (!batches_.empty() && batches_.front().waiting) {
     batches_.pop_front();
+    dropEmpty();
   }
 }
 
-void ScriptedKeyboard::press(KeyEvent key) {
-  // A key pressed after the current batch was read waits in a batch of its own.
-  batches_.push_back({key});
-}
+void ScriptedKeyboard::press(KeyEvent key) { batches_.push_back(Batch{{key}, false}); }
 
 void ScriptedKeyboard::type(std::string_view text) {
   for (const char c : text) {
@@ -104,21 +113,21 @@ void ScriptedKeyboard::type(std::string_view text) {
 }
 
 void ScriptedKeyboard::typeAhead(std::string_view text) {
-  std::deque<KeyEvent> batch;
+  Batch batch{{}, true};
   for (const char c : text) {
-    batch.push_back(KeyEvent{static_cast<std::uint8_t>(c), 0});
+    batch.keys.push_back(KeyEvent{static_cast<std::uint8_t>(c), 0});
   }
   batches_.push_back(std::move(batch));
 }
 
 void ScriptedKeyboard::typeAhead(std::vector<KeyEvent> keys) {
-  batches_.emplace_back(keys.begin(), keys.end());
+  batches_.push_back(Batch{{keys.begin(), keys.end()}, true});
 }
 
 std::size_t ScriptedKeyboard::keysLeft() const {
   std::size_t n = 0;
   for (const auto& b : batches_) {
-    n += b.size();
+    n += b.keys.size();
   }
   return n;
 }

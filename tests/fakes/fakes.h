@@ -77,8 +77,9 @@ class FakeTone : public Tone {
 // Thrown when the code under test reads a key that the script does not have.
 struct KeyboardExhausted {};
 
-// Keys arrive in batches: keys of one batch were typed ahead, so each one but
-// the last finds another waiting; a new batch comes only when asked for.
+// Keys arrive in batches. A pressed key is typed only when the program waits
+// for one; keys typed ahead are in the keyboard buffer already, so each but
+// the last finds another waiting, and discarding waiting keys drops them.
 class ScriptedKeyboard : public Keyboard {
  public:
   bool available() const override { return available_; }
@@ -102,7 +103,12 @@ class ScriptedKeyboard : public Keyboard {
   int reads = 0;
 
  private:
-  std::deque<std::deque<KeyEvent>> batches_;
+  struct Batch {
+    std::deque<KeyEvent> keys;
+    bool waiting;  // in the keyboard buffer already
+  };
+  void dropEmpty();
+  std::deque<Batch> batches_;
 };
 
 // In-memory standard handles.

@@ -1,0 +1,64 @@
+#include "app/program.h"
+
+#include "services/console.h"
+#include "services/printer_channel.h"
+#include "services/program_end.h"
+#include "services/prompted_input.h"
+#include "trip/arithmetic.h"
+#include "trip/trip_dialogue.h"
+
+namespace rp {
+
+namespace {
+
+// The dialogue's answers come from prompted input.
+class PromptedAnswers : public Answers {
+ public:
+  explicit PromptedAnswers(PromptedInput& input) : input_(input) {}
+  Text lineInput(std::string_view prompt) override { return input_.lineInput(prompt); }
+  Text itemInput(std::string_view prompt, bool questionMark) override {
+    return input_.itemInput(prompt, questionMark);
+  }
+
+ private:
+  PromptedInput& input_;
+};
+
+// Everything of one run, built in the order the parts need each other. The
+// end is built first and only bound to the console and the channel table,
+// so that every part below can end the program through it.
+class Program {
+ public:
+  explicit Program(const PlatformRoles& roles)
+      : end_(console_, roles.keyboard, roles.handles, roles.process, channels_),
+        console_(roles.screen, roles.tone, roles.handles, end_),
+        channels_(roles.devices, end_),
+        input_(console_, roles.keyboard, roles.handles, end_),
+        answers_(input_),
+        arithmetic_(end_),
+        dialogue_(console_, answers_, channels_, arithmetic_, end_) {}
+
+  [[noreturn]] void run() {
+    end_.startUp();
+    dialogue_.run();
+    end_.quitProgram();
+  }
+
+ private:
+  ProgramEnd end_;
+  Console console_;
+  ChannelTable channels_;
+  PromptedInput input_;
+  PromptedAnswers answers_;
+  Arithmetic arithmetic_;
+  TripDialogue dialogue_;
+};
+
+}  // namespace
+
+void runProgram(const PlatformRoles& roles) {
+  Program program(roles);
+  program.run();
+}
+
+}  // namespace rp

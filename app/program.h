@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/devices.h"
+#include "platform/keyboard.h"
+#include "platform/process.h"
+#include "platform/std_handles.h"
+#include "platform/text_screen.h"
+#include "platform/tone.h"
+
+namespace rp {
+
+// The platform roles the program runs on: the Linux terminal in the
+// program, test doubles in tests.
+struct PlatformRoles {
+  TextScreen& screen;
+  Tone& tone;
+  Keyboard& keyboard;
+  StdHandles& handles;
+  Devices& devices;
+  Process& process;
+};
+
+// Start-up settings, the dialogue, and the end it comes to. Never returns:
+// the process role ends the program.
+[[noreturn]] void runProgram(const PlatformRoles& roles);
+
+}  // namespace rp

@@ -1,0 +1,70 @@
+#pragma once
+
+// Turns what a terminal sends for its keys into the key events of a PC
+// keyboard. Pure: bytes in, events out; the caller owns the clock.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/keyboard.h"
+
+namespace rp {
+
+class KeyDecoder {
+ public:
+  // A terminfo string capability by name, or nullptr when the terminal has
+  // none (so tests can hand in a table instead of a terminal).
+  using CapabilityLookup = std::function<const char*(const char* name)>;
+
+  // Knows the xterm, VT220, rxvt and Linux console key sequences.
+  KeyDecoder();
+
+  // Adds the key strings the terminal's own description names; they take
+  // precedence over the built-in forms.
+  void addTerminfoKeys(const CapabilityLookup& lookup);
+  // One sequence (starting with Esc) and the event it stands for.
+  void addSequence(std::string_view bytes, KeyEvent event);
+
+  void feed(std::string_view bytes);
+  void feed(std::uint8_t byte);
+
+  // The next complete event, if one is decoded.
+  std::optional<KeyEvent> next();
+  bool hasEvent() const { return !events_.empty(); }
+  // Bytes are held that could still become part of a longer sequence (a lone
+  // Esc, the start of an escape sequence or of a UTF-8 character).
+  bool holdsPartial() const { return !pending_.empty(); }
+  // No byte came for a while: whatever is held is taken as it stands (a lone
+  // Esc is Esc, a cut-off sequence is one unknown key).
+  void flushPending();
+  void clear();
+
+ private:
+  struct Match {
+    enum Kind { kComplete, kIncomplete } kind;
+    std::size_t length = 0;
+    KeyEvent event;
+    static Match incomplete() { return {kIncomplete, 0, KeyEvent{}}; }
+    static Match complete(std::size_t n, KeyEvent e) { return {kComplete, n, e}; }
+  };
+  void decode(bool final);
+  Match unitAt(std::size_t pos, bool final) const;
+  Match escapeAt(std::size_t pos, bool final) const;
+  Match utf8At(std::size_t pos, bool final) const;
+
+  std::map<std::string, KeyEvent, std::less<>> sequences_;
+  std::string pending_;
+  std::deque<KeyEvent> events_;
+};
+
+// The event of a key pressed with Alt: a key without a character.
+KeyEvent altForm(KeyEvent key);
+// The event of one byte typed on its own (no escape sequence, no UTF-8).
+KeyEvent singleByteKey(std::uint8_t byte);
+
+}  // namespace rp

@@ -1,0 +1,120 @@
+#include "platform/linux_devices.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <utility>
+
+namespace rp {
+
+namespace {
+
+struct PrinterNode {
+  std::string_view systemName;
+  const char* variable;
+  const char* defaultPath;
+};
+
+constexpr std::array<PrinterNode, 3> kPrinterNodes = {{
+    {"LPT1", "ROUTEPLOTTER_LPT1", "/dev/lp0"},
+    {"LPT2", "ROUTEPLOTTER_LPT2", "/dev/lp1"},
+    {"LPT3", "ROUTEPLOTTER_LPT3", "/dev/lp2"},
+}};
+
+class LinuxDeviceHandle : public DeviceHandle {
+ public:
+  LinuxDeviceHandle() = default;
+  LinuxDeviceHandle(const LinuxDeviceHandle&) = delete;
+  LinuxDeviceHandle& operator=(const LinuxDeviceHandle&) = delete;
+  ~LinuxDeviceHandle() override { close(); }
+
+  void adopt(int fd) { fd_ = fd; }
+
+  DeviceWrite writeByte(std::uint8_t byte) override {
+    for (;;) {
+      const ssize_t written = ::write(fd_, &byte, 1);
+      if (written == 1) {
+        return DeviceWrite::kWritten;
+      }
+      if (written == 0) {
+        return DeviceWrite::kNotTaken;
+      }
+      switch (errno) {
+        case EINTR:
+          continue;
+        case ENOSPC:  // the lp driver's paper-out
+          return DeviceWrite::kOutOfPaper;
+        case EIO:  // the lp driver's fault or offline line
+          return DeviceWrite::kWriteFault;
+        default:  // EPIPE among them: SIGPIPE is ignored for the whole run
+          return DeviceWrite::kOtherFailure;
+      }
+    }
+  }
+
+  void close() override {
+    if (fd_ >= 0) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace
+
+LinuxDevices::LinuxDevices(EnvironmentLookup environment) : environment_(std::move(environment)) {}
+
+std::optional<std::string> LinuxDevices::pathOf(std::string_view systemName) const {
+  for (const PrinterNode& node : kPrinterNodes) {
+    if (node.systemName == systemName) {
+      if (std::optional<std::string> path = environment_(node.variable)) {
+        return path;
+      }
+      return std::string(node.defaultPath);
+    }
+  }
+  return std::nullopt;
+}
+
+std::unique_ptr<DeviceHandle> LinuxDevices::open(std::string_view systemName) {
+  const std::optional<std::string> path = pathOf(systemName);
+  if (!path) {
+    return nullptr;
+  }
+  // Made before the node is opened, so that every refusal below closes it.
+  auto handle = std::make_unique<LinuxDeviceHandle>();
+  // Never O_CREAT or O_TRUNC: a missing printer is not made into a file, and
+  // what a file already holds stays. O_NONBLOCK makes a named pipe without a
+  // reader fail at once (ENXIO) instead of waiting for one.
+  int fd = -1;
+  do {
+    fd = ::open(path->c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_SYNC | O_NOCTTY | O_NONBLOCK);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    return nullptr;
+  }
+  handle->adopt(fd);
+  struct stat node {};
+  if (::fstat(fd, &node) != 0 || S_ISDIR(node.st_mode)) {
+    return nullptr;
+  }
+  // Writes wait for the printer like any other write.
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    return nullptr;
+  }
+  // Two printouts never interleave on one printer.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    return nullptr;
+  }
+  return handle;
+}
+
+}  // namespace rp

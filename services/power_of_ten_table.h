@@ -1,0 +1,65 @@
+#pragma once
+
+// Powers of ten for scaling a decimal mantissa in extended precision. Each
+// entry is the exact power rounded once, to nearest with ties to even, to a
+// 64-bit significand; up to 10^24 they are exact. A loop of multiplications
+// would pile up one rounding per step, so the values are written out.
+
+#include <array>
+
+namespace rp {
+
+// The power 10^(d * 8^place) for an octal digit d of 1..7 sits at index
+// place * 7 + d - 1: 10^1..10^7, then 10^8..10^56, then 10^64 and up.
+inline constexpr int kPowerIndexStride = 7;
+
+struct PowerOfTenTable {
+  std::array<long double, 18> positive;  // 10^1..10^7, 10^8..10^56, 10^64..10^256
+  std::array<long double, 19> negative;  // 10^-1..10^-7, 10^-8..10^-56, 10^-64..10^-320
+};
+
+inline constexpr PowerOfTenTable kPowerOfTenTable{
+    {
+        0x1.4000000000000000p+3L,    // 10^1
+        0x1.9000000000000000p+6L,    // 10^2
+        0x1.f400000000000000p+9L,    // 10^3
+        0x1.3880000000000000p+13L,   // 10^4
+        0x1.86a0000000000000p+16L,   // 10^5
+        0x1.e848000000000000p+19L,   // 10^6
+        0x1.312d000000000000p+23L,   // 10^7
+        0x1.7d78400000000000p+26L,   // 10^8
+        0x1.1c37937e08000000p+53L,   // 10^16
+        0x1.a784379d99db4200p+79L,   // 10^24
+        0x1.3b8b5b5056e16b3cp+106L,  // 10^32
+        0x1.d6329f1c35ca4bfap+132L,  // 10^40
+        0x1.5e531a0a1c872baep+159L,  // 10^48
+        0x1.05031e2503da8940p+186L,  // 10^56
+        0x1.84f03e93ff9f4daap+212L,  // 10^64
+        0x1.27748f9301d319c0p+425L,  // 10^128
+        0x1.c0e1ef1a724eaad6p+637L,  // 10^192
+        0x1.54fdd7f73bf3bd1cp+850L,  // 10^256
+    },
+    {
+        0x1.999999999999999ap-4L,     // 10^-1
+        0x1.47ae147ae147ae14p-7L,     // 10^-2
+        0x1.0624dd2f1a9fbe76p-10L,    // 10^-3
+        0x1.a36e2eb1c432ca58p-14L,    // 10^-4
+        0x1.4f8b588e368f0846p-17L,    // 10^-5
+        0x1.0c6f7a0b5ed8d36cp-20L,    // 10^-6
+        0x1.ad7f29abcaf48578p-24L,    // 10^-7
+        0x1.5798ee2308c39dfap-27L,    // 10^-8
+        0x1.cd2b297d889bc2b6p-54L,    // 10^-16
+        0x1.357c299a88ea76a6p-80L,    // 10^-24
+        0x1.9f623d5a8a732974p-107L,   // 10^-32
+        0x1.16c262777579c58cp-133L,   // 10^-40
+        0x1.7624f8a762fd82b2p-160L,   // 10^-48
+        0x1.f62b0b257c0d1a5ep-187L,   // 10^-56
+        0x1.50ffd44f4a73d34ap-213L,   // 10^-64
+        0x1.bba08cf8c979c942p-426L,   // 10^-128
+        0x1.23ff06eea847980cp-638L,   // 10^-192
+        0x1.8062864ac6f43274p-851L,   // 10^-256
+        0x1.fa01712e8f0471a2p-1064L,  // 10^-320
+    },
+};
+
+}  // namespace rp

@@ -1,0 +1,173 @@
+#include "services/printer_channel.h"
+
+#include <new>
+#include <string>
+#include <utility>
+
+namespace rp {
+
+namespace {
+
+constexpr std::uint8_t kCarriageReturn = 13;
+constexpr std::uint8_t kLineFeed = 10;
+constexpr std::uint8_t kBackspace = 8;
+constexpr std::uint8_t kFirstPrintable = 32;
+
+constexpr std::array<std::string_view, kPrinterCount> kSystemNames = {"LPT1", "LPT2", "LPT3"};
+
+char upperCaseLetter(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+}  // namespace
+
+std::optional<Printer> printerOfDeviceName(std::string_view name) {
+  if (name.size() < 5 || name[4] != ':') {
+    return std::nullopt;
+  }
+  std::string device(name.substr(0, 4));
+  for (char& c : device) {
+    c = upperCaseLetter(c);
+  }
+  for (std::size_t i = 0; i < kSystemNames.size(); ++i) {
+    if (device == kSystemNames[i]) {
+      return static_cast<Printer>(i);
+    }
+  }
+  return std::nullopt;
+}
+
+std::string_view systemNameOf(Printer printer) {
+  return kSystemNames[static_cast<std::size_t>(printer)];
+}
+
+PrinterChannel::PrinterChannel(int number, FileMode mode, int width, ProgramEnding& ending)
+    : number_(number), mode_(mode), width_(width), ending_(ending) {}
+
+void PrinterChannel::connect(Printer printer, PrinterState& state,
+                             std::unique_ptr<DeviceHandle> handle) {
+  printer_ = printer;
+  state_ = &state;
+  handle_ = std::move(handle);
+}
+
+void PrinterChannel::closeDevice() {
+  if (handle_) {
+    handle_->close();
+    handle_.reset();
+  }
+}
+
+int PrinterChannel::column() const { return state_->column; }
+
+void PrinterChannel::lineEnd() { putChar(kCarriageReturn); }
+
+void PrinterChannel::putChar(std::uint8_t byte) {
+  int& column = state_->column;
+  if (byte >= kFirstPrintable) {
+    ++column;
+  } else if (byte == kCarriageReturn) {
+    column = 0;
+  } else if (byte == kBackspace && column > 0) {
+    --column;
+  }
+  send(byte);
+  if (byte == kCarriageReturn) {
+    send(kLineFeed);
+  } else if (byte >= kFirstPrintable && column >= width_) {
+    // The character that fills the line is followed by its break at once.
+    column = 0;
+    send(kCarriageReturn);
+    send(kLineFeed);
+  }
+}
+
+void PrinterChannel::send(std::uint8_t byte) {
+  switch (handle_->writeByte(byte)) {
+    case DeviceWrite::kWritten:
+      return;
+    case DeviceWrite::kOutOfPaper:
+      fail(ending_, ErrorNumber::kOutOfPaper);
+    case DeviceWrite::kWriteFault:
+      fail(ending_, ErrorNumber::kDeviceTimeout);
+    case DeviceWrite::kNotTaken:  // reported as success, but the byte is lost
+    case DeviceWrite::kOtherFailure:
+      break;
+  }
+  fail(ending_, ErrorNumber::kDeviceIoError);
+}
+
+ChannelTable::ChannelTable(Devices& devices, ProgramEnding& ending)
+    : devices_(devices), ending_(ending) {}
+
+ChannelTable::~ChannelTable() { closeAll(); }
+
+void ChannelTable::open(std::string_view name, int number, std::optional<int> recordLength,
+                        FileMode mode) {
+  if (number < kFirstChannel || number > kLastChannel || name.empty()) {
+    fail(ending_, ErrorNumber::kBadFileNameOrNumber);
+  }
+  auto& slot = channels_[static_cast<std::size_t>(number)];
+  if (slot) {
+    fail(ending_, ErrorNumber::kFileAlreadyOpen);
+  }
+  if (recordLength && *recordLength <= 0) {
+    fail(ending_, ErrorNumber::kIllegalFunctionCall);
+  }
+  if (mode != FileMode::kOutput && mode != FileMode::kRandom) {
+    fail(ending_, ErrorNumber::kBadFileMode);
+  }
+  std::unique_ptr<PrinterChannel> record;
+  try {
+    record = std::make_unique<PrinterChannel>(number, mode, kPrinterWidthSetting, ending_);
+  } catch (const std::bad_alloc&) {
+    fail(ending_, ErrorNumber::kOutOfMemory);
+  }
+  // The printers are the only things this system can open: it has no files.
+  // A name that names none of them is the caller's mistake in the name, not
+  // a device that failed, so it is a bad file name rather than "Device
+  // unavailable", which would send the operator to look at a printer.
+  const std::optional<Printer> printer = printerOfDeviceName(name);
+  if (!printer) {
+    fail(ending_, ErrorNumber::kBadFileNameOrNumber);
+  }
+  std::unique_ptr<DeviceHandle> handle = devices_.open(systemNameOf(*printer));
+  if (!handle) {
+    fail(ending_, ErrorNumber::kDeviceUnavailable);
+  }
+  record->connect(*printer, printers_[static_cast<std::size_t>(*printer)], std::move(handle));
+  slot = std::move(record);
+}
+
+void ChannelTable::close(int number) {
+  if (!isOpen(number)) {
+    return;
+  }
+  auto& slot = channels_[static_cast<std::size_t>(number)];
+  slot->closeDevice();
+  slot.reset();
+}
+
+void ChannelTable::closeAll() {
+  for (int number = kFirstChannel; number <= kLastChannel; ++number) {
+    close(number);
+  }
+}
+
+OutputChannel& ChannelTable::channel(int number) {
+  if (!isOpen(number)) {
+    fail(ending_, ErrorNumber::kBadFileNameOrNumber);
+  }
+  return *channels_[static_cast<std::size_t>(number)];
+}
+
+bool ChannelTable::isOpen(int number) const {
+  return number >= kFirstChannel && number <= kLastChannel &&
+         channels_[static_cast<std::size_t>(number)] != nullptr;
+}
+
+const PrinterState& ChannelTable::printerState(Printer printer) const {
+  return printers_[static_cast<std::size_t>(printer)];
+}
+
+}  // namespace rp

@@ -1,0 +1,174 @@
+#include "app/program.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "tests/fakes/fakes.h"
+
+namespace rp {
+namespace {
+
+using testing::ProcessExited;
+
+// The whole program in-process on the test doubles.
+class ProgramTest : public ::testing::Test {
+ protected:
+  void bothRedirected(std::string input) {
+    handles.inputIsKeyboard_ = false;
+    handles.outputIsConsole_ = false;
+    keyboard.available_ = false;
+    handles.input = std::move(input);
+  }
+
+  int run() {
+    try {
+      runProgram(PlatformRoles{screen, tone, keyboard, handles, devices, process});
+    } catch (const ProcessExited& exited) {
+      return exited.status;
+    }
+    ADD_FAILURE() << "runProgram returned";
+    return 1000;
+  }
+
+  testing::FakeScreen screen;
+  testing::FakeTone tone;
+  testing::ScriptedKeyboard keyboard;
+  testing::MemoryStdHandles handles;
+  testing::RecordingDevices devices;
+  testing::FakeProcess process;
+};
+
+const std::string kBannerBytes =
+    "                           ROUTEPLOTTER\r\n"
+    "\r\n"
+    "                 Input leg# (0 for origin) or <q> to quit\r\n"
+    "              Input latitude longitude in form ddmmmm ddmmmm\r\n"
+    "             Use exactly 6 digits for each and 1 space between\r\n"
+    "            (Ignore minutes decimal point and use 0's as reqd)\r\n"
+    "             Data may be edited by reentering leg# at any time\r\n"
+    "                         50 legs maximum\r\n"
+    "\r\n";
+const std::string kAnotherRun = "Another run: Edit data, Delete all prior data, or Quit (e/d/q)? ";
+const std::string kEmptyLegZero =
+    " 0:   0\xF8  0.00'     0\xF8  0.00'      0.00      0.00      0.0\xF8";
+
+TEST_F(ProgramTest, AQuitSessionInStreamModeWritesExactlyTheseBytes) {
+  bothRedirected("q\nn\nn\nq\n");
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(handles.output, kBannerBytes + "leg:q\r\n" + "\r\n\r\n" + kEmptyLegZero +
+                                "\r\n\r\n" + "Edit data (y/n)? n\r\n" + "Printout (y/n)? n\r\n" +
+                                kAnotherRun + "q\r\n");
+  // One system write per byte.
+  EXPECT_EQ(handles.writes, static_cast<int>(handles.output.size()));
+}
+
+TEST_F(ProgramTest, TheFiveLegTripInStreamMode) {
+  bothRedirected(
+      "0\r\n413000 710000\r\n1\n420000 702500\n2\r412030 695015\r3\n405000 703000\n4\n"
+      "411500 712000\nq\nn\nn\nq\n");
+  EXPECT_EQ(run(), 0);
+  const std::string table =
+      "\r\n\r\n"
+      " 0:  41\xF8 30.00'    71\xF8  0.00'      0.00      0.00      0.0\xF8\r\n"
+      " 1:  42\xF8  0.00'    70\xF8 25.00'     39.77     39.77     41.0\xF8\r\n"
+      " 2:  41\xF8 20.30'    69\xF8 50.15'     47.47     87.25    146.7\xF8\r\n"
+      " 3:  40\xF8 50.00'    70\xF8 30.00'     42.66    129.91    224.7\xF8\r\n"
+      " 4:  41\xF8 15.00'    71\xF8 20.00'     45.25    175.16    303.5\xF8\r\n"
+      "\r\n";
+  EXPECT_NE(handles.output.find("leg:q\r\n" + table + "Edit data (y/n)? "), std::string::npos)
+      << handles.output;
+}
+
+TEST_F(ProgramTest, InputEndingBeforeQuitIsReportedWithoutAClosingPrompt) {
+  bothRedirected("q\nn\n");
+  EXPECT_EQ(run(), -1);
+  const std::regex report(
+      "Printout \\(y/n\\)\\? \r\nInput past end of file in module WPT      at address "
+      "[0-9A-F]{4}:[0-9A-F]{4}\r\n$");
+  EXPECT_TRUE(std::regex_search(handles.output, report)) << handles.output;
+  EXPECT_TRUE(process.sleeps.empty());
+}
+
+struct FailureCase {
+  const char* name;
+  std::string input;
+  std::string message;
+};
+
+class InputFailures : public ProgramTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(InputFailures, EndThroughTheOneFailurePath) {
+  bothRedirected(GetParam().input);
+  EXPECT_EQ(run(), -1);
+  const std::regex report("\r\n" + GetParam().message +
+                          " in module WPT      at address [0-9A-F]{4}:[0-9A-F]{4}\r\n$");
+  EXPECT_TRUE(std::regex_search(handles.output, report)) << handles.output;
+  EXPECT_EQ(screen.restores, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, InputFailures,
+    ::testing::Values(
+        FailureCase{"HugeMinutes", "1\n009e99 000000\n", "Overflow"},
+        FailureCase{"TypeMark", "1\n005.5% 000000\n", "Type mismatch"},
+        FailureCase{"HugeLatitude", "0\n413000 710000\n1\n002E15 000000\nq\n",
+                    "Illegal function call"},
+        FailureCase{"RunningTotalOverflows",
+                    "0\n413000 710000\n1\n413000 003E40\n2\n413000 710000\nq\n", "Overflow"},
+        FailureCase{"PrinterMissing", "q\nn\ny\n", "Device unavailable"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(ProgramTest, APrintoutReachesThePrinter) {
+  bothRedirected("0\n413000 710000\nq\nn\ny\nspring cruise\nq\n");
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(devices.device("LPT1").bytes,
+            "SPRING CRUISE\r\n\r\n\r\n"
+            "Leg   Latitude     Longitude     N Miles   Cum NM    Bearing\r\n\r\n"
+            " 0:  41~ 30.00'    71~  0.00'      0.00      0.00      0.0~\r\n");
+  EXPECT_NE(handles.output.find("Trip Title : spring cruise\r\n" + kAnotherRun),
+            std::string::npos);
+}
+
+TEST_F(ProgramTest, OnTheScreenTheBannerAndPromptsStandOnTheirRows) {
+  keyboard.type("q\r");
+  keyboard.type("n\r");
+  keyboard.type("n\r");
+  keyboard.type("q\r");
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(screen.trimmedRow(1), "                           ROUTEPLOTTER");
+  EXPECT_EQ(screen.trimmedRow(8), "                         50 legs maximum");
+  EXPECT_EQ(screen.trimmedRow(10), "leg:q");
+  EXPECT_EQ(screen.trimmedRow(11), "");
+  EXPECT_EQ(screen.trimmedRow(12), "");
+  EXPECT_EQ(screen.row(13).substr(0, 59), kEmptyLegZero);
+  EXPECT_EQ(screen.trimmedRow(14), "");
+  EXPECT_EQ(screen.trimmedRow(15), "Edit data (y/n)? n");
+  EXPECT_EQ(screen.trimmedRow(16), "Printout (y/n)? n");
+  EXPECT_EQ(screen.trimmedRow(17), kAnotherRun + "q");
+  EXPECT_EQ(handles.output, "");
+  EXPECT_EQ(screen.restores, 1);
+}
+
+TEST_F(ProgramTest, CtrlCAtTheLegPromptBreaksAfterTheTypedText) {
+  keyboard.type("12");
+  keyboard.press(3);
+  keyboard.press('x');
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(screen.trimmedRow(10), "leg:12*Break*");
+  EXPECT_EQ(screen.trimmedRow(11), "Hit any key to return to system");
+}
+
+TEST_F(ProgramTest, NoScreenOfItsOwnFailsAtTheFirstConsoleOperation) {
+  screen.available_ = false;
+  handles.inputIsKeyboard_ = false;
+  keyboard.available_ = false;
+  EXPECT_EQ(run(), -1);
+  const std::regex report(
+      "^\r\nDevice unavailable in module WPT      at address [0-9A-F]{4}:[0-9A-F]{4}\r\n$");
+  EXPECT_TRUE(std::regex_search(handles.output, report)) << handles.output;
+}
+
+}  // namespace
+}  // namespace rp

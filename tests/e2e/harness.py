@@ -1,0 +1,158 @@
+"""Running the real routeplotter binary: in tmux for the screen and keys, and
+with redirected standard handles for stream mode."""
+
+import os
+import shlex
+import shutil
+import subprocess
+import tempfile
+import time
+import uuid
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+BINARY = os.environ.get("ROUTEPLOTTER_BINARY") or os.path.join(
+    HERE, "..", "..", "build", "routeplotter")
+
+UTF8_ENV = {"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}
+
+
+def banner_rows():
+    return [
+        " " * 27 + "ROUTEPLOTTER",
+        "",
+        " " * 17 + "Input leg# (0 for origin) or <q> to quit",
+        " " * 14 + "Input latitude longitude in form ddmmmm ddmmmm",
+        " " * 13 + "Use exactly 6 digits for each and 1 space between",
+        " " * 12 + "(Ignore minutes decimal point and use 0's as reqd)",
+        " " * 13 + "Data may be edited by reentering leg# at any time",
+        " " * 25 + "50 legs maximum",
+        "",
+    ]
+
+
+FIVE_LEG_LINES = [
+    " 0:  41~ 30.00'    71~  0.00'      0.00      0.00      0.0~",
+    " 1:  42~  0.00'    70~ 25.00'     39.77     39.77     41.0~",
+    " 2:  41~ 20.30'    69~ 50.15'     47.47     87.25    146.7~",
+    " 3:  40~ 50.00'    70~ 30.00'     42.66    129.91    224.7~",
+    " 4:  41~ 15.00'    71~ 20.00'     45.25    175.16    303.5~",
+]
+
+FIVE_LEG_INPUT = [
+    ("0", "413000 710000"),
+    ("1", "420000 702500"),
+    ("2", "412030 695015"),
+    ("3", "405000 703000"),
+    ("4", "411500 712000"),
+]
+
+ANOTHER_RUN = "Another run: Edit data, Delete all prior data, or Quit (e/d/q)? "
+
+
+class Tmux:
+    """One program run in a private tmux server, with the shell's terminal
+    modes recorded before and after it and every bell counted."""
+
+    def __init__(self, columns=80, rows=25, env=None, term="tmux-256color",
+                 command=None, redirect=""):
+        self.socket = "rp-" + uuid.uuid4().hex[:10]
+        self.dir = tempfile.mkdtemp(prefix="rp-e2e-")
+        self.columns = columns
+        self.rows = rows
+        self.status_file = os.path.join(self.dir, "status")
+        self.bell_file = os.path.join(self.dir, "bells")
+        self.before = os.path.join(self.dir, "stty-before")
+        self.after = os.path.join(self.dir, "stty-after")
+        settings = dict(UTF8_ENV)
+        settings["TERM"] = term
+        settings.update(env or {})
+        assignments = " ".join(f"{k}={shlex.quote(v)}" for k, v in settings.items())
+        program = command or shlex.quote(BINARY)
+        script = (f"stty -g > {self.before}; env {assignments} {program} {redirect}; "
+                  f"echo $? > {self.status_file}; stty -g > {self.after}; exec sleep 600")
+        server_env = dict(os.environ)
+        server_env.update(UTF8_ENV)
+        self._tmux("-f", "/dev/null", "new-session", "-d", "-x", str(columns), "-y", str(rows),
+                   "-s", "main", "sh", "-c", script, env=server_env)
+        self._tmux("set-option", "-g", "monitor-bell", "on")
+        self._tmux("set-option", "-g", "bell-action", "any")
+        self._tmux("set-hook", "-g", "alert-bell", f"run-shell 'echo bell >> {self.bell_file}'")
+
+    def _tmux(self, *args, env=None):
+        return subprocess.run(["tmux", "-u", "-L", self.socket, *args], check=True,
+                              capture_output=True, env=env).stdout.decode("utf-8", "replace")
+
+    def keys(self, *names):
+        """Keys by tmux name (Enter, Home, C-c, ...), each sent on its own."""
+        for name in names:
+            self._tmux("send-keys", "-t", "main", name)
+            time.sleep(0.03)
+
+    def type(self, text):
+        """Text typed one character at a time, at typing speed."""
+        for ch in text:
+            self._tmux("send-keys", "-t", "main", "-l", ch)
+            time.sleep(0.02)
+
+    def line(self, text):
+        self.type(text)
+        self.keys("Enter")
+
+    def screen(self):
+        text = self._tmux("capture-pane", "-p", "-t", "main")
+        lines = text.split("\n")[: self.rows]
+        return lines + [""] * (self.rows - len(lines))
+
+    def cursor(self):
+        x, y = self._tmux("display-message", "-p", "-t", "main",
+                          "#{cursor_x} #{cursor_y}").split()
+        return int(y) + 1, int(x) + 1
+
+    def wait_for(self, predicate, timeout=10.0, what="the screen"):
+        deadline = time.time() + timeout
+        while True:
+            rows = self.screen()
+            if predicate(rows):
+                return rows
+            if time.time() > deadline:
+                raise AssertionError(f"timed out waiting for {what}:\n" + "\n".join(rows))
+            time.sleep(0.05)
+
+    def wait_text(self, text, timeout=10.0):
+        return self.wait_for(lambda rows: any(text in r for r in rows), timeout, repr(text))
+
+    def wait_exit(self, timeout=10.0):
+        deadline = time.time() + timeout
+        while not os.path.exists(self.after) or os.path.getsize(self.after) == 0:
+            if time.time() > deadline:
+                raise AssertionError("the program did not end:\n" + "\n".join(self.screen()))
+            time.sleep(0.05)
+        with open(self.status_file) as f:
+            return int(f.read().strip())
+
+    def bells(self):
+        time.sleep(0.2)
+        if not os.path.exists(self.bell_file):
+            return 0
+        with open(self.bell_file) as f:
+            return len(f.read().split())
+
+    def modes_restored(self):
+        with open(self.before) as f, open(self.after) as g:
+            return f.read() == g.read()
+
+    def close(self):
+        subprocess.run(["tmux", "-L", self.socket, "kill-server"], capture_output=True)
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+def run_stream(data, env=None, timeout=20):
+    """The program with both handles redirected and no terminal at all."""
+    settings = dict(os.environ)
+    settings.update(env or {})
+    return subprocess.run([BINARY], input=data, capture_output=True, env=settings,
+                          timeout=timeout, start_new_session=True)
+
+
+def lines_input(*lines):
+    return "".join(line + "\n" for line in lines).encode("latin-1")

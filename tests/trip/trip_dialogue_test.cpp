@@ -1,0 +1,165 @@
+#include "trip/trip_dialogue.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/fakes/fakes.h"
+#include "tests/fakes/scripted_answers.h"
+
+namespace rp {
+namespace {
+
+using testing::FailureRaised;
+
+const std::string L = "leg:";
+const std::string P = "latitude longitude : ";
+const std::string E = "Edit data (y/n)? ";
+const std::string R = "Printout (y/n)? ";
+const std::string T = "Trip Title : ";
+const std::string A = "Another run: Edit data, Delete all prior data, or Quit (e/d/q)? ";
+
+class DialogueTest : public ::testing::Test {
+ protected:
+  // Runs the dialogue on the answers; true when run returned (Q was given).
+  bool runWith(std::vector<std::string> script) {
+    for (auto& a : script) {
+      answers.add(a);
+    }
+    try {
+      dialogue.run();
+      return true;
+    } catch (const testing::AnswersExhausted&) {
+      return false;
+    }
+  }
+
+  int refusals() const { return static_cast<int>(tone.tones.size()); }
+
+  testing::FakeScreen screen;
+  testing::FakeTone tone;
+  testing::MemoryStdHandles handles;
+  testing::ThrowingEnding ending;
+  testing::RecordingDevices devices;
+  Console console{screen, tone, handles, ending};
+  ChannelTable channels{devices, ending};
+  testing::ScriptedAnswers answers;
+  Arithmetic arithmetic{ending};
+  TripDialogue dialogue{console, answers, channels, arithmetic, ending};
+};
+
+struct PathCase {
+  const char* name;
+  std::vector<std::string> answers;
+  std::vector<std::string> prompts;
+  int refusals;
+};
+
+class DialoguePaths : public DialogueTest, public ::testing::WithParamInterface<PathCase> {};
+
+TEST_P(DialoguePaths, AskThePromptsInTheirOrder) {
+  const PathCase& c = GetParam();
+  EXPECT_TRUE(runWith(c.answers));
+  EXPECT_EQ(answers.prompts, c.prompts);
+  EXPECT_EQ(refusals(), c.refusals);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, DialoguePaths,
+    ::testing::Values(
+        PathCase{"QuitAtOnce", {"q", "n", "n", "q"}, {L, E, R, A}, 0},
+        PathCase{"CapitalsAndEmptyAnswers", {"Q", "", "", "Q"}, {L, E, R, A}, 0},
+        PathCase{"QWithABlankIsALegAnswer", {"q ", " q", "q1", "quit", "q", "n", "n", "q"},
+                 {L, L, L, L, L, E, R, A}, 4},
+        PathCase{"EditYes", {"q", "y", "q", "Y", "q", "n", "n", "q"}, {L, E, L, E, L, E, R, A}, 0},
+        PathCase{"YesIsNo", {"q", "yes", "N", "q"}, {L, E, R, A}, 0},
+        PathCase{"AnotherRunRefusesUntilQED",
+                 {"q", "n", "n", "x", "", "y", "quit", "Q"}, {L, E, R, A, A, A, A, A}, 4},
+        PathCase{"EditAgain", {"q", "n", "n", "e", "q", "n", "n", "q"}, {L, E, R, A, L, E, R, A}, 0},
+        PathCase{"DeleteGoesToLegPrompt", {"q", "n", "n", "D", "q", "n", "n", "q"},
+                 {L, E, R, A, L, E, R, A}, 0},
+        PathCase{"LegThenPosition", {"1", "413000 710000", "q", "n", "n", "q"},
+                 {L, P, L, E, R, A}, 0},
+        PathCase{"RefusedPositionGoesBackToLeg", {"1", "41300 710000", "q", "n", "n", "q"},
+                 {L, P, L, E, R, A}, 1},
+        PathCase{"Printout", {"q", "n", "y", "title", "q"}, {L, E, R, T, A}, 0}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(DialogueTest, StartsOnAClearedScreenWithTheBanner) {
+  screen.fill('x');
+  EXPECT_FALSE(runWith({}));
+  const std::vector<std::string> banner = {
+      std::string(27, ' ') + "ROUTEPLOTTER",
+      "",
+      std::string(17, ' ') + "Input leg# (0 for origin) or <q> to quit",
+      std::string(14, ' ') + "Input latitude longitude in form ddmmmm ddmmmm",
+      std::string(13, ' ') + "Use exactly 6 digits for each and 1 space between",
+      std::string(12, ' ') + "(Ignore minutes decimal point and use 0's as reqd)",
+      std::string(13, ' ') + "Data may be edited by reentering leg# at any time",
+      std::string(25, ' ') + "50 legs maximum",
+      ""};
+  for (std::size_t i = 0; i < banner.size(); ++i) {
+    EXPECT_EQ(screen.trimmedRow(static_cast<int>(i) + 1), banner[i]) << "row " << i + 1;
+  }
+  for (int r = 10; r <= 25; ++r) {
+    EXPECT_EQ(screen.trimmedRow(r), "") << "row " << r;
+  }
+}
+
+TEST_F(DialogueTest, EachEndOfEntryShowsTheWholeTripAgain) {
+  EXPECT_TRUE(runWith({"0", "413000 710000", "1", "420000 702500", "q", "n", "n", "e", "q", "n",
+                       "n", "q"}));
+  EXPECT_EQ(dialogue.legCount(), 1);
+  int legOneLines = 0;
+  for (int r = 1; r <= 24; ++r) {
+    if (screen.trimmedRow(r).rfind(" 1:  42", 0) == 0) {
+      ++legOneLines;
+    }
+  }
+  EXPECT_EQ(legOneLines, 2);
+}
+
+TEST_F(DialogueTest, DeleteClearsOnlyTheCountedLegs) {
+  EXPECT_TRUE(runWith({"0", "413000 710000", "1", "420000 702500", "2", "412030 695015", "5",
+                       "411500 712000", "q", "n", "n", "d", "q", "n", "n", "q"}));
+  const LegTable& legs = dialogue.legs();
+  EXPECT_EQ(legs[0].latitude, 0.0F);
+  EXPECT_EQ(legs[1].latitude, 0.0F);
+  EXPECT_EQ(legs[2].legMiles, 0.0F);
+  EXPECT_EQ(legs[5].lonDegrees, 71.0F);
+  // legCount stays until the next end of entry counts again.
+  EXPECT_EQ(dialogue.legCount(), 0);
+}
+
+TEST_F(DialogueTest, PrintoutOpensThePrinterBeforeTheTitleAndClosesIt) {
+  EXPECT_TRUE(runWith({"q", "n", "y", "spring", "q"}));
+  const testing::RecordingDevice& printer = devices.device("LPT1");
+  EXPECT_EQ(printer.opens, 1);
+  EXPECT_EQ(printer.closes, 1);
+  EXPECT_FALSE(printer.open);
+  EXPECT_EQ(printer.bytes.substr(0, 10), "SPRING\r\n\r\n");
+}
+
+TEST_F(DialogueTest, APrinterThatCannotBeOpenedEndsTheProgramBeforeTheTitle) {
+  devices.unavailable = {"LPT1"};
+  answers.add("q");
+  answers.add("n");
+  answers.add("y");
+  try {
+    dialogue.run();
+    FAIL() << "no failure";
+  } catch (const FailureRaised& failure) {
+    EXPECT_EQ(failure.number, ErrorNumber::kDeviceUnavailable);
+  }
+  EXPECT_EQ(answers.prompts, (std::vector<std::string>{L, E, R}));
+}
+
+TEST_F(DialogueTest, TwoPrintoutsOpenThePrinterTwice) {
+  EXPECT_TRUE(runWith({"q", "n", "y", "a", "e", "q", "n", "y", "b", "q"}));
+  EXPECT_EQ(devices.device("LPT1").opens, 2);
+  EXPECT_EQ(devices.device("LPT1").closes, 2);
+}
+
+}  // namespace
+}  // namespace rp

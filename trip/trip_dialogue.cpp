@@ -1,0 +1,145 @@
+#include "trip/trip_dialogue.h"
+
+#include <array>
+
+#include "trip/leg_computation.h"
+#include "trip/text_rules.h"
+#include "trip/trip_table.h"
+
+namespace rp {
+
+namespace {
+
+struct BannerLine {
+  int leadingBlanks;
+  std::string_view words;
+};
+
+constexpr std::array<BannerLine, 9> kBanner = {{
+    {27, "ROUTEPLOTTER"},
+    {0, ""},
+    {17, "Input leg# (0 for origin) or <q> to quit"},
+    {14, "Input latitude longitude in form ddmmmm ddmmmm"},
+    {13, "Use exactly 6 digits for each and 1 space between"},
+    {12, "(Ignore minutes decimal point and use 0's as reqd)"},
+    {13, "Data may be edited by reentering leg# at any time"},
+    {25, "50 legs maximum"},
+    {0, ""},
+}};
+
+bool answered(std::string_view answer, std::string_view capital) {
+  return upperCase(answer) == capital;
+}
+
+}  // namespace
+
+TripDialogue::TripDialogue(Console& console, Answers& answers, ChannelTable& channels,
+                           Arithmetic& arithmetic, ProgramEnding& ending)
+    : console_(console),
+      answers_(answers),
+      channels_(channels),
+      arithmetic_(arithmetic),
+      ending_(ending),
+      entry_(table_, answers, console, arithmetic, ending) {}
+
+void TripDialogue::run() {
+  start();
+  State state = State::LegPrompt;
+  while (state != State::Quit) {
+    switch (state) {
+      case State::LegPrompt:
+        state = legPrompt();
+        break;
+      case State::Compute:
+        state = compute();
+        break;
+      case State::ShowTable:
+        state = showTable();
+        break;
+      case State::EditQuestion:
+        state = editQuestion();
+        break;
+      case State::PrintoutQuestion:
+        state = printoutQuestion();
+        break;
+      case State::Printout:
+        state = printout();
+        break;
+      case State::AnotherRun:
+        state = anotherRun();
+        break;
+      case State::Quit:
+        break;
+    }
+  }
+}
+
+void TripDialogue::start() {
+  degreesToRadians_ = degreesToRadians(arithmetic_);
+  console_.clearScreen();
+  for (const BannerLine& line : kBanner) {
+    Text text(static_cast<std::size_t>(line.leadingBlanks), ' ');
+    text += line.words;
+    console_.printLine(text);
+  }
+}
+
+TripDialogue::State TripDialogue::legPrompt() {
+  const Text answer = answers_.lineInput(kLegPrompt);
+  if (answered(answer, "Q")) {
+    return State::Compute;
+  }
+  // A refused leg number or position line also comes back here.
+  entry_.enterLeg(answer);
+  return State::LegPrompt;
+}
+
+TripDialogue::State TripDialogue::compute() {
+  legCount_ = countLegs(table_);
+  computeLegs(table_, legCount_, degreesToRadians_, arithmetic_);
+  return State::ShowTable;
+}
+
+TripDialogue::State TripDialogue::showTable() {
+  showTripTable(console_, table_, legCount_, ending_);
+  return State::EditQuestion;
+}
+
+TripDialogue::State TripDialogue::editQuestion() {
+  return answered(answers_.itemInput(kEditPrompt, true), "Y") ? State::LegPrompt
+                                                              : State::PrintoutQuestion;
+}
+
+TripDialogue::State TripDialogue::printoutQuestion() {
+  return answered(answers_.itemInput(kPrintoutPrompt, true), "Y") ? State::Printout
+                                                                  : State::AnotherRun;
+}
+
+TripDialogue::State TripDialogue::printout() {
+  // Opened before the title is asked: a printer that cannot be opened ends
+  // the program before the title prompt.
+  channels_.open(kPrinterName, kPrinterChannelNumber, std::nullopt, FileMode::kOutput);
+  const Text title = answers_.itemInput(kTitlePrompt, false);
+  printTripTable(channels_.channel(kPrinterChannelNumber), title, table_, legCount_, ending_);
+  channels_.close(kPrinterChannelNumber);
+  return State::AnotherRun;
+}
+
+TripDialogue::State TripDialogue::anotherRun() {
+  const Text answer = answers_.itemInput(kAnotherRunPrompt, true);
+  if (answered(answer, "Q")) {
+    return State::Quit;
+  }
+  if (answered(answer, "E")) {
+    return State::LegPrompt;
+  }
+  if (answered(answer, "D")) {
+    // legCount stays: the next end of entry counts again.
+    clearLegs(table_, legCount_);
+    return State::LegPrompt;
+  }
+  refuseAnswer(console_);
+  return State::AnotherRun;
+}
+
+}  // namespace rp

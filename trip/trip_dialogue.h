@@ -1,0 +1,70 @@
+#pragma once
+
+#include <string_view>
+
+#include "services/answers.h"
+#include "services/console.h"
+#include "services/printer_channel.h"
+#include "services/program_ending.h"
+#include "trip/arithmetic.h"
+#include "trip/leg_entry.h"
+#include "trip/leg_table.h"
+
+namespace rp {
+
+inline constexpr std::string_view kLegPrompt = "leg:";
+inline constexpr std::string_view kEditPrompt = "Edit data (y/n)";
+inline constexpr std::string_view kPrintoutPrompt = "Printout (y/n)";
+inline constexpr std::string_view kTitlePrompt = "Trip Title : ";
+inline constexpr std::string_view kAnotherRunPrompt =
+    "Another run: Edit data, Delete all prior data, or Quit (e/d/q)";
+inline constexpr std::string_view kPrinterName = "lpt1:";
+inline constexpr int kPrinterChannelNumber = 1;
+
+// The whole interactive life of the program: banner, entry of legs, the
+// trip table, and the edit, printout and another-run questions. Owns the
+// trip's data for the run.
+class TripDialogue {
+ public:
+  TripDialogue(Console& console, Answers& answers, ChannelTable& channels, Arithmetic& arithmetic,
+               ProgramEnding& ending);
+
+  // Returns only after the user answers Q to the another-run question.
+  void run();
+
+  const LegTable& legs() const { return table_; }
+  int legCount() const { return legCount_; }
+
+ private:
+  enum class State {
+    LegPrompt,
+    Compute,
+    ShowTable,
+    EditQuestion,
+    PrintoutQuestion,
+    Printout,
+    AnotherRun,
+    Quit
+  };
+
+  void start();
+  State legPrompt();
+  State compute();
+  State showTable();
+  State editQuestion();
+  State printoutQuestion();
+  State printout();
+  State anotherRun();
+
+  Console& console_;
+  Answers& answers_;
+  ChannelTable& channels_;
+  Arithmetic& arithmetic_;
+  ProgramEnding& ending_;
+  LegTable table_{};
+  LegEntry entry_;
+  int legCount_ = 0;
+  float degreesToRadians_ = 0.0F;
+};
+
+}  // namespace rp
