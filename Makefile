@@ -1,6 +1,8 @@
 # routeplotter: build, run and test. `make run` and `make test` are all a new
 # machine needs; missing packages are installed when we are root with apt-get.
 
+SHELL := /bin/bash
+
 BUILD_DIR    ?= build
 SANITIZE_DIR ?= build-sanitize
 JOBS         ?= $(shell nproc 2>/dev/null || echo 2)
@@ -19,13 +21,24 @@ DEPS = \
   /usr/include/mpfr.h:libmpfr-dev \
   /usr/include/benchmark/benchmark.h:libbenchmark-dev
 
-.PHONY: all deps build run test sanitize format bench clean
+FUZZ_DIR     ?= build-fuzz
+FUZZ_SECONDS ?= 60
+PREFIX       ?= /usr/local
+FUZZ_DEPS = clang++:clang /usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a:libclang-rt-14-dev
+
+.PHONY: all deps deps-fuzz build run test sanitize format bench fuzz install package clean
 
 all: build
 
 deps:
+	@$(MAKE) --no-print-directory check-packages PACKAGES="$(DEPS)"
+
+deps-fuzz:
+	@$(MAKE) --no-print-directory check-packages PACKAGES="$(FUZZ_DEPS)"
+
+check-packages:
 	@missing=""; \
-	for d in $(DEPS); do \
+	for d in $(PACKAGES); do \
 	  what=$${d%%:*}; pkg=$${d##*:}; \
 	  case "$$what" in \
 	    /*) [ -e "$$what" ] || missing="$$missing $$pkg" ;; \
@@ -62,10 +75,31 @@ sanitize: deps
 
 bench: build
 	./$(BUILD_DIR)/bench/routeplotter_bench
+	python3 bench/session_bench.py ./$(BUILD_DIR)/routeplotter
+
+# Each fuzz target for FUZZ_SECONDS, on the kept corpus (new inputs go to the
+# build folder, not into the source tree).
+fuzz: deps deps-fuzz
+	CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DROUTEPLOTTER_FUZZ=ON -DROUTEPLOTTER_TESTS=OFF \
+	  -DROUTEPLOTTER_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(FUZZ_DIR) -j $(JOBS)
+	@set -e; for target in $(FUZZ_DIR)/tests/fuzz/*_fuzz; do \
+	  name=$$(basename $$target); mkdir -p $(FUZZ_DIR)/corpus/$$name tests/fuzz/corpus/$$name; \
+	  echo "== $$name for $(FUZZ_SECONDS) s"; \
+	  $$target -max_total_time=$(FUZZ_SECONDS) -timeout=10 -print_final_stats=1 \
+	    $(FUZZ_DIR)/corpus/$$name tests/fuzz/corpus/$$name 2>&1 | tail -n 12; \
+	  test $${PIPESTATUS[0]:-0} -eq 0; \
+	done
+
+install: build
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+
+package: build
+	cd $(BUILD_DIR) && cpack -G DEB
 
 format:
 	@command -v clang-format >/dev/null 2>&1 || { echo "install it with: sudo apt-get install -y clang-format"; exit 1; }
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)

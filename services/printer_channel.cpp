@@ -41,13 +41,14 @@ std::string_view systemNameOf(Printer printer) {
   return kSystemNames[static_cast<std::size_t>(printer)];
 }
 
-PrinterChannel::PrinterChannel(int number, FileMode mode, int width, ProgramEnding& ending)
-    : number_(number), mode_(mode), width_(width), ending_(ending) {}
+PrinterChannel::PrinterChannel(int number, FileMode mode, ProgramEnding& ending)
+    : number_(number), mode_(mode), ending_(ending) {}
 
 void PrinterChannel::connect(Printer printer, PrinterState& state,
                              std::unique_ptr<DeviceHandle> handle) {
   printer_ = printer;
   state_ = &state;
+  width_ = state.widthSetting;
   handle_ = std::move(handle);
 }
 
@@ -119,7 +120,7 @@ void ChannelTable::open(std::string_view name, int number, std::optional<int> re
   }
   std::unique_ptr<PrinterChannel> record;
   try {
-    record = std::make_unique<PrinterChannel>(number, mode, kPrinterWidthSetting, ending_);
+    record = std::make_unique<PrinterChannel>(number, mode, ending_);
   } catch (const std::bad_alloc&) {
     fail(ending_, ErrorNumber::kOutOfMemory);
   }

@@ -37,9 +37,10 @@ std::string_view systemNameOf(Printer printer);
 // held back, and a failed write ends the program at that byte.
 class PrinterChannel : public OutputChannel {
  public:
-  PrinterChannel(int number, FileMode mode, int width, ProgramEnding& ending);
+  PrinterChannel(int number, FileMode mode, ProgramEnding& ending);
 
-  // Completes the record once the printer and its device are known.
+  // Completes the record once the printer and its device are known; the
+  // width is the printer's width setting at this moment.
   void connect(Printer printer, PrinterState& state, std::unique_ptr<DeviceHandle> handle);
   // The device handle is closed; its result is not looked at.
   void closeDevice();
@@ -60,8 +61,8 @@ class PrinterChannel : public OutputChannel {
 
   int number_;
   FileMode mode_;
-  int width_;
   ProgramEnding& ending_;
+  int width_ = kPrinterWidthSetting;
   Printer printer_ = Printer::kLpt1;
   PrinterState* state_ = nullptr;
   std::unique_ptr<DeviceHandle> handle_;

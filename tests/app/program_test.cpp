@@ -95,12 +95,16 @@ struct FailureCase {
   const char* name;
   std::string input;
   std::string message;
+  bool printerMissing = false;
 };
 
 class InputFailures : public ProgramTest, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(InputFailures, EndThroughTheOneFailurePath) {
   bothRedirected(GetParam().input);
+  if (GetParam().printerMissing) {
+    devices.unavailable = {"LPT1"};
+  }
   EXPECT_EQ(run(), -1);
   const std::regex report("\r\n" + GetParam().message +
                           " in module WPT      at address [0-9A-F]{4}:[0-9A-F]{4}\r\n$");
@@ -117,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Illegal function call"},
         FailureCase{"RunningTotalOverflows",
                     "0\n413000 710000\n1\n413000 003E40\n2\n413000 710000\nq\n", "Overflow"},
-        FailureCase{"PrinterMissing", "q\nn\ny\n", "Device unavailable"}),
+        FailureCase{"PrinterMissing", "q\nn\ny\n", "Device unavailable", true}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(ProgramTest, APrintoutReachesThePrinter) {

@@ -14,7 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <sstream>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -87,6 +87,7 @@ struct PathCase {
   const char* variable;
   const char* defaultPath;
 };
+void PrintTo(const PathCase& c, std::ostream* os) { *os << c.systemName; }
 
 class PrinterPath : public LinuxDevicesTest, public ::testing::WithParamInterface<PathCase> {};
 

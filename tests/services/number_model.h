@@ -246,7 +246,8 @@ inline Outcome prefixedOutcome(std::string_view text) {
     return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
   };
   while (i < text.size() && isBaseDigit(text[i])) digits.push_back(text[i++]);
-  const std::optional<char> mark = i < text.size() ? std::optional<char>(text[i]) : std::nullopt;
+  // The character right after the digits, or none at the end of the text.
+  const int mark = i < text.size() ? static_cast<unsigned char>(text[i]) : -1;
 
   const mpz_class modulus = mpz_class(1) << 32;
   mpz_class value = digits.empty() ? mpz_class(0) : mpz_class(digits, base);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <new>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <tuple>
 
@@ -102,6 +103,7 @@ struct TitleCase {
   int length;
   std::string expected;
 };
+void PrintTo(const TitleCase& c, std::ostream* os) { *os << c.name; }
 
 class TitleLength : public PrinterFixture, public ::testing::WithParamInterface<TitleCase> {};
 
@@ -133,6 +135,7 @@ struct ControlCase {
   std::string expected;
   int column;
 };
+void PrintTo(const ControlCase& c, std::ostream* os) { *os << c.name; }
 
 class ControlBytes : public PrinterFixture, public ::testing::WithParamInterface<ControlCase> {};
 
@@ -168,6 +171,7 @@ struct FailureClass {
   DeviceWrite failure;
   ErrorNumber error;
 };
+void PrintTo(const FailureClass& c, std::ostream* os) { *os << c.name; }
 
 // Where the failing byte falls in the line "0123456789" + line end, or in an
 // 80-character line with its automatic break.
@@ -176,6 +180,7 @@ struct FailurePlace {
   int length;  // of the text before the line end
   int failAt;
 };
+void PrintTo(const FailurePlace& c, std::ostream* os) { *os << c.name; }
 
 class WriteFailure : public PrinterFixture,
                      public ::testing::WithParamInterface<std::tuple<FailureClass, FailurePlace>> {
@@ -224,6 +229,7 @@ struct OpenCase {
   bool numberAlreadyOpen;
   ErrorNumber error;
 };
+void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.name; }
 
 class OpenRefused : public PrinterFixture, public ::testing::WithParamInterface<OpenCase> {};
 
@@ -252,6 +258,10 @@ INSTANTIATE_TEST_SUITE_P(
         OpenCase{"NumberNegative", "lpt1:", -1, std::nullopt, kOut, false,
                  ErrorNumber::kBadFileNameOrNumber},
         OpenCase{"EmptyName", "", 1, std::nullopt, kOut, false, ErrorNumber::kBadFileNameOrNumber},
+        OpenCase{"EmptyNameBeforeMode", "", 1, std::nullopt, kIn, false,
+                 ErrorNumber::kBadFileNameOrNumber},
+        OpenCase{"EmptyNameBeforeAlreadyOpen", "", 1, std::nullopt, kOut, true,
+                 ErrorNumber::kBadFileNameOrNumber},
         OpenCase{"NumberBeforeEverythingElse", "", 0, 0, kIn, false,
                  ErrorNumber::kBadFileNameOrNumber},
         OpenCase{"AlreadyOpen", "lpt1:", 1, std::nullopt, kOut, true,
@@ -288,6 +298,7 @@ struct OpenedCase {
   FileMode mode;
   const char* systemName;
 };
+void PrintTo(const OpenedCase& c, std::ostream* os) { *os << c.name; }
 
 class OpenAccepted : public PrinterFixture, public ::testing::WithParamInterface<OpenedCase> {};
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -26,12 +27,33 @@ class WatchingKeyboard : public testing::ScriptedKeyboard {
   std::optional<bool> printerOpenAtRead;
 };
 
+// The console takes its stream mode from the handles when it is built, so
+// the fixture builds it only once a test has said what the handles are.
 class ProgramEndTest : public ::testing::Test {
  protected:
+  struct Parts {
+    Parts(ProgramEndTest& t)
+        : end(console, t.keyboard, t.handles, t.process, channels),
+          console(t.screen, t.tone, t.handles, end),
+          channels(t.devices, end) {}
+    ProgramEnd end;
+    Console console;
+    ChannelTable channels;
+  };
+
   void streamMode() {
     handles.outputIsConsole_ = false;
     handles.inputIsKeyboard_ = false;
   }
+  Parts& parts() {
+    if (!parts_) {
+      parts_ = std::make_unique<Parts>(*this);
+    }
+    return *parts_;
+  }
+  ProgramEnd& end() { return parts().end; }
+  Console& console() { return parts().console; }
+  ChannelTable& channels() { return parts().channels; }
 
   // Runs an ending and returns its exit status.
   template <typename Ending>
@@ -51,17 +73,17 @@ class ProgramEndTest : public ::testing::Test {
   testing::MemoryStdHandles handles;
   testing::FakeProcess process;
   testing::RecordingDevices devices;
-  ProgramEnd end{console, keyboard, handles, process, channels};
-  Console console{screen, tone, handles, end};
-  ChannelTable channels{devices, end};
+
+ private:
+  std::unique_ptr<Parts> parts_;
 };
 
 const std::string kReport = "Overflow in module WPT      at address 01A7:03F2";
 
 TEST_F(ProgramEndTest, QuitWritesNothingAndEndsWithZero) {
   streamMode();
-  console.clearScreen();
-  EXPECT_EQ(statusOf([&] { end.quitProgram(); }), 0);
+  console().clearScreen();
+  EXPECT_EQ(statusOf([&] { end().quitProgram(); }), 0);
   EXPECT_EQ(handles.output, "");
   EXPECT_TRUE(process.sleeps.empty());
   EXPECT_EQ(screen.restores, 1);
@@ -71,20 +93,20 @@ TEST_F(ProgramEndTest, QuitWritesNothingAndEndsWithZero) {
 
 TEST_F(ProgramEndTest, FailureReportInStreamModeHasNoClosingPrompt) {
   streamMode();
-  console.clearScreen();
-  console.putText("leg:");
-  EXPECT_EQ(statusOf([&] { end.failProgram(ErrorNumber::kOverflow, {0x01A7, 0x03F2}); }), -1);
+  console().clearScreen();
+  console().putText("leg:");
+  EXPECT_EQ(statusOf([&] { end().failProgram(ErrorNumber::kOverflow, {0x01A7, 0x03F2}); }), -1);
   EXPECT_EQ(handles.output, "leg:\r\n" + kReport + "\r\n");
   EXPECT_TRUE(process.sleeps.empty());
   EXPECT_EQ(keyboard.reads, 0);
 }
 
 TEST_F(ProgramEndTest, FailureReportOnTheScreenEndsWithTheClosingPrompt) {
-  console.clearScreen();
-  console.printLine("009e99 000000");
+  console().clearScreen();
+  console().printLine("009e99 000000");
   keyboard.typeAhead("abc");  // typed during the report: discarded
   keyboard.press('z');        // pressed after the half second
-  EXPECT_EQ(statusOf([&] { end.failProgram(ErrorNumber::kOverflow, {0x01A7, 0x03F2}); }), -1);
+  EXPECT_EQ(statusOf([&] { end().failProgram(ErrorNumber::kOverflow, {0x01A7, 0x03F2}); }), -1);
   EXPECT_EQ(screen.trimmedRow(1), "009e99 000000");
   EXPECT_EQ(screen.trimmedRow(2), "");
   EXPECT_EQ(screen.trimmedRow(3), kReport);
@@ -98,11 +120,11 @@ TEST_F(ProgramEndTest, FailureReportOnTheScreenEndsWithTheClosingPrompt) {
 }
 
 TEST_F(ProgramEndTest, InterruptFollowsTheTypedTextAndEndsWithZero) {
-  console.clearScreen();
-  console.putText("leg:12");
+  console().clearScreen();
+  console().putText("leg:12");
   keyboard.typeAhead("xy");
   keyboard.press('k');
-  EXPECT_EQ(statusOf([&] { end.interruptProgram(); }), 0);
+  EXPECT_EQ(statusOf([&] { end().interruptProgram(); }), 0);
   EXPECT_EQ(screen.trimmedRow(1), "leg:12*Break*");
   EXPECT_EQ(screen.trimmedRow(2), "Hit any key to return to system");
   EXPECT_EQ(keyboard.keysLeft(), 0U);
@@ -110,9 +132,9 @@ TEST_F(ProgramEndTest, InterruptFollowsTheTypedTextAndEndsWithZero) {
 
 TEST_F(ProgramEndTest, InterruptInStreamModeWritesBreakOnly) {
   streamMode();
-  console.clearScreen();
-  console.putText("leg:12");
-  EXPECT_EQ(statusOf([&] { end.interruptProgram(); }), 0);
+  console().clearScreen();
+  console().putText("leg:12");
+  EXPECT_EQ(statusOf([&] { end().interruptProgram(); }), 0);
   EXPECT_EQ(handles.output, "leg:12*Break*");
 }
 
@@ -129,8 +151,8 @@ TEST_P(ClosingPrompt, IsShownOnlyWhenBothHandlesAreTheConsole) {
   handles.inputIsKeyboard_ = GetParam().inputIsKeyboard;
   handles.outputIsConsole_ = GetParam().outputIsConsole;
   keyboard.press('k');
-  console.clearScreen();
-  statusOf([&] { end.failProgram(ErrorNumber::kInputPastEndOfFile, {1, 2}); });
+  console().clearScreen();
+  statusOf([&] { end().failProgram(ErrorNumber::kInputPastEndOfFile, {1, 2}); });
   EXPECT_EQ(process.sleeps.size(), GetParam().prompted ? 1U : 0U);
   EXPECT_EQ(keyboard.reads, GetParam().prompted ? 1 : 0);
 }
@@ -143,11 +165,11 @@ INSTANTIATE_TEST_SUITE_P(Handles, ClosingPrompt,
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(ProgramEndTest, AnOpenPrinterIsClosedBeforeTheClosingPrompt) {
-  console.clearScreen();
-  channels.open("lpt1:", 1, std::nullopt, FileMode::kOutput);
+  console().clearScreen();
+  channels().open("lpt1:", 1, std::nullopt, FileMode::kOutput);
   keyboard.printer = &devices.device("LPT1");
   keyboard.press('k');
-  EXPECT_EQ(statusOf([&] { end.failProgram(ErrorNumber::kOutOfPaper, {3, 4}); }), -1);
+  EXPECT_EQ(statusOf([&] { end().failProgram(ErrorNumber::kOutOfPaper, {3, 4}); }), -1);
   ASSERT_TRUE(keyboard.printerOpenAtRead.has_value());
   EXPECT_FALSE(*keyboard.printerOpenAtRead);
   EXPECT_EQ(devices.device("LPT1").closes, 1);
@@ -195,7 +217,7 @@ TEST_P(No87, IsWrittenWithoutLeadingBlanksUnlessAllBlanks) {
   if (GetParam().value) {
     process.env["NO87"] = *GetParam().value;
   }
-  end.startUp();
+  end().startUp();
   EXPECT_EQ(handles.output, GetParam().written);
   EXPECT_TRUE(process.interruptSignalsIgnored);
   EXPECT_EQ(process.deviceErrorPrompts, std::vector<bool>{false});
@@ -211,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ProgramEndTest, No87ControlBytesReachTheScreenAsGlyphs) {
   process.env["NO87"] = "a\x1b" "b";
-  end.startUp();
+  end().startUp();
   EXPECT_EQ(screen.row(1).substr(0, 3), "a\x1b" "b");
 }
 

@@ -87,6 +87,10 @@ struct FieldCase {
   const char* written;
 };
 
+void PrintTo(const FieldCase& c, std::ostream* out) {
+  *out << c.value << " in " << c.field << " -> |" << c.written << "|";
+}
+
 // The stored single of each value is the nearest to the literal.
 const FieldCase kFieldCases[] = {
     {0.0F, "##", " 0"},
@@ -576,6 +580,8 @@ std::vector<float> interestingValues() {
   for (int i = 0; i < 20000; ++i) {
     values.push_back(tripRange(random));
   }
+  // Nine and a half times 10^38 is past the range.
+  std::erase_if(values, [](float v) { return !std::isfinite(v); });
   const std::size_t count = values.size();
   for (std::size_t i = 0; i < count; ++i) {
     values.push_back(-values[i]);
@@ -607,12 +613,12 @@ TEST(UsingFormatterProperty, AgreesWithTheExactDecimalModel) {
 }
 
 // Rounding a 16-digit decimal again at the field's last place gives the same
-// characters for the fields with few decimals; in fields of many decimals a
-// single can lie closer to a half than 16 digits can tell.
+// characters as long as the field shows no more than 16 digits; a wider one
+// shows digits that 16 cannot hold.
 TEST(UsingFormatterProperty, AgreesWithSixteenDigitsThenTheFieldsLastPlace) {
   const std::vector<float> values = interestingValues();
   for (const Shape& shape : kShapes) {
-    if (shape.decimals > 6) {
+    if (shape.before + 4 + shape.decimals > 16) {
       continue;
     }
     const std::string field = shape.field();

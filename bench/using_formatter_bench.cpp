@@ -1,0 +1,102 @@
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string_view>
+
+#include "services/using_formatter.h"
+#include "trip/trip_table.h"
+
+namespace rp {
+namespace {
+
+// Takes every byte and keeps only a count, so the formatter alone is timed.
+class NullChannel : public OutputChannel {
+ public:
+  int column() const override { return 0; }
+  int width() const override { return 255; }
+  void lineEnd() override { ++lineEnds; }
+  void putChar(std::uint8_t byte) override { bytes += byte; }
+  void putText(std::string_view text) override { bytes += text.size(); }
+  std::uint64_t bytes = 0;
+  std::uint64_t lineEnds = 0;
+};
+
+class NeverEnding : public ProgramEnding {
+ public:
+  [[noreturn]] void failProgram(ErrorNumber, FailureLocation) override { throw 0; }
+  [[noreturn]] void interruptProgram() override { throw 0; }
+};
+
+void BM_ReportLine(benchmark::State& state) {
+  NeverEnding ending;
+  NullChannel channel;
+  UsingFormatter formatter(ending);
+  const std::string_view degree = "\xF8";
+  for (auto _ : state) {
+    formatter.begin(channel, kReportTemplate);
+    formatter.addNumber(2.0F);
+    formatter.addNumber(41.0F);
+    formatter.addText(degree);
+    formatter.addNumber(20.299999F);
+    formatter.addText("'");
+    formatter.addNumber(69.0F);
+    formatter.addText(degree);
+    formatter.addNumber(50.15F);
+    formatter.addText("'");
+    formatter.addNumber(47.47419F);
+    formatter.addNumber(87.246582F);
+    formatter.addNumber(146.745667F);
+    formatter.addText(degree);
+    formatter.endLine();
+  }
+  benchmark::DoNotOptimize(channel.bytes);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ReportLine);
+
+// The same line through the trip table, from a slot.
+void BM_TripLine(benchmark::State& state) {
+  NeverEnding ending;
+  NullChannel channel;
+  LegTable table;
+  table[2] = LegSlot{41.0F,      20.299999F, 41.338333F, 69.0F,      50.15F,
+                     69.835831F, 47.47419F,  87.246582F, 146.745667F};
+  for (auto _ : state) {
+    tripLine(channel, table, 2, kScreenDegreeMark, ending);
+  }
+  benchmark::DoNotOptimize(channel.bytes);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_TripLine);
+
+// Wide values take the longest road: the exponent form of 3e38.
+void BM_ReportLineOfLargestNumbers(benchmark::State& state) {
+  NeverEnding ending;
+  NullChannel channel;
+  LegTable table;
+  table[0] = LegSlot{3e38F, 3e38F, 3e38F, 3e38F, 3e38F, 3e38F, 3e38F, 3e38F, 3e38F};
+  for (auto _ : state) {
+    tripLine(channel, table, 0, kScreenDegreeMark, ending);
+  }
+  benchmark::DoNotOptimize(channel.bytes);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ReportLineOfLargestNumbers);
+
+// Denormals carry the longest exact expansions.
+void BM_ReportLineOfSmallestNumbers(benchmark::State& state) {
+  NeverEnding ending;
+  NullChannel channel;
+  LegTable table;
+  const float tiny = 1.4e-45F;
+  table[0] = LegSlot{tiny, tiny, tiny, tiny, tiny, tiny, tiny, tiny, tiny};
+  for (auto _ : state) {
+    tripLine(channel, table, 0, kScreenDegreeMark, ending);
+  }
+  benchmark::DoNotOptimize(channel.bytes);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ReportLineOfSmallestNumbers);
+
+}  // namespace
+}  // namespace rp
