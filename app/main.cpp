@@ -1,1 +1,107 @@
-int main() { return 0; }
+// routeplotter's entry point: the command line, then the Linux platform
+// roles, then the program, which ends the process itself.
+
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "app/program.h"
+#include "platform/linux_devices.h"
+#include "platform/linux_process.h"
+#include "platform/linux_std_handles.h"
+#include "platform/linux_terminal.h"
+
+namespace {
+
+constexpr const char* kUsage = "usage: routeplotter [--help | --version]\n";
+
+void printHelp() {
+  std::fputs(
+      "routeplotter: a text-mode passage planner.\n"
+      "\n"
+      "usage: routeplotter [--help | --version]\n"
+      "\n"
+      "Type a leg number (0 for the point of departure) at \"leg:\", then its\n"
+      "position as ddmmmm ddmmmm (degrees and hundredths of a minute, latitude\n"
+      "then longitude, north and west positive); q ends the entry and shows\n"
+      "distance, running total and course for every leg.\n"
+      "\n"
+      "Environment:\n"
+      "  ROUTEPLOTTER_LPT1   the printer: device node, named pipe or existing file\n"
+      "                      (default /dev/lp0)\n"
+      "  NO87                a text written once at start\n"
+      "\n"
+      "Exit status: 0 after quit or Ctrl-C, 255 after a failure, 2 for a bad argument.\n",
+      stdout);
+}
+
+// A terminal that cannot serve as a screen while standard output is the
+// console: the first console operation reports "Device unavailable".
+class UnavailableScreen : public rp::NullScreen {
+ public:
+  bool available() const override { return false; }
+};
+
+// Standard output redirected, and the terminal cannot be a screen: nothing
+// is shown, but the terminal's modes still come back at the end.
+class HiddenScreen : public rp::NullScreen {
+ public:
+  explicit HiddenScreen(rp::TextScreen& terminal) : terminal_(terminal) {}
+  void restore() override { terminal_.restore(); }
+
+ private:
+  rp::TextScreen& terminal_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1) {
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+      printHelp();
+      return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+      std::printf("routeplotter %s\n", ROUTEPLOTTER_VERSION);
+      return 0;
+    }
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+
+  // The locale tells whether the terminal takes UTF-8.
+  std::setlocale(LC_ALL, "");
+
+  rp::LinuxStdHandles handles(0, 1);
+  rp::LinuxProcess process;
+  rp::LinuxDevices devices(
+      [&process](std::string_view name) { return process.environment(name); });
+
+  rp::NullScreen noScreen;
+  UnavailableScreen unavailableScreen;
+  rp::NullKeyboard noKeyboard;
+  rp::NullTone noTone;
+  std::unique_ptr<HiddenScreen> hiddenScreen;
+
+  rp::TextScreen* screen = &noScreen;
+  rp::Keyboard* keyboard = &noKeyboard;
+  rp::Tone* tone = &noTone;
+
+  const std::unique_ptr<rp::LinuxTerminal> terminal = rp::LinuxTerminal::openControlling();
+  if (terminal) {
+    terminal->installSignalHandlers();
+    keyboard = &terminal->keyboard();
+    tone = terminal.get();
+    if (terminal->available() || handles.outputIsConsole()) {
+      screen = terminal.get();
+    } else {
+      hiddenScreen = std::make_unique<HiddenScreen>(*terminal);
+      screen = hiddenScreen.get();
+    }
+  } else if (handles.outputIsConsole()) {
+    screen = &unavailableScreen;
+  }
+
+  rp::runProgram(rp::PlatformRoles{*screen, *tone, *keyboard, handles, devices, process});
+}

@@ -394,18 +394,18 @@ void LinuxTerminal::flush() {
   endLineDrawing();
   // The shape is a state: only a change since the last flush is sent. A
   // hide goes first, so the drawing happens with the cursor out of sight.
-  const bool shapeChanges = !sentShape_ || *sentShape_ != wantedShape_;
-  if (shapeChanges && wantedShape_ == CursorShape::kHidden) {
+  const bool shapeChanges = wantedShape_ && (!sentShape_ || *sentShape_ != *wantedShape_);
+  if (shapeChanges && *wantedShape_ == CursorShape::kHidden) {
     output_.insert(0, civis_);
     visibilityChanged_ = true;
   }
   if (wantedCursor_) moveTo(wantedCursor_->row, wantedCursor_->column);
-  if (shapeChanges && wantedShape_ != CursorShape::kHidden) {
-    output_ += shapeSequence(wantedShape_);
+  if (shapeChanges && *wantedShape_ != CursorShape::kHidden) {
+    output_ += shapeSequence(*wantedShape_);
     visibilityChanged_ = true;
     if (!ss_.empty()) shapeChanged_ = true;
   }
-  sentShape_ = wantedShape_;
+  if (wantedShape_) sentShape_ = wantedShape_;
   writeOut(output_);
   output_.clear();
 }

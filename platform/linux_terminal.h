@@ -132,7 +132,7 @@ class LinuxTerminal : public TextScreen, public Tone {
   bool lineDrawingOn_ = false;
   bool attributesSent_ = false;
   std::optional<ScreenPosition> wantedCursor_;
-  CursorShape wantedShape_ = CursorShape::kUnderline;
+  std::optional<CursorShape> wantedShape_;  // none: never set
   std::optional<CursorShape> sentShape_;  // none: as the terminal had it
   bool shapeChanged_ = false;
   bool visibilityChanged_ = false;

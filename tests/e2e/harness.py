@@ -119,6 +119,9 @@ class Tmux:
             time.sleep(0.05)
 
     def wait_text(self, text, timeout=10.0):
+        # The pane is read without trailing blanks, so a prompt that ends in
+        # one is looked for without it.
+        text = text.rstrip(" ")
         return self.wait_for(lambda rows: any(text in r for r in rows), timeout, repr(text))
 
     def wait_exit(self, timeout=10.0):

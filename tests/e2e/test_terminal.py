@@ -8,6 +8,14 @@ import unittest
 from harness import (ANOTHER_RUN, FIVE_LEG_INPUT, FIVE_LEG_LINES, Tmux, banner_rows)
 
 
+def read(path):
+    try:
+        with open(path, "rb") as f:
+            return f.read()
+    except FileNotFoundError:
+        return b""
+
+
 class TerminalSession(unittest.TestCase):
     def start(self, **options):
         self.tmux = Tmux(**options)
@@ -36,7 +44,7 @@ class TerminalSession(unittest.TestCase):
         shown = [line.replace("~", "°") for line in FIVE_LEG_LINES]
         self.assertEqual(rows[table_start + 2:table_start + 7], shown)
         self.assertEqual(rows[table_start + 7], "")
-        self.assertEqual(rows[table_start + 8], "Edit data (y/n)? ")
+        self.assertEqual(rows[table_start + 8], "Edit data (y/n)?")
         t.line("n")
         t.wait_text("Printout (y/n)? ")
         t.line("n")
@@ -54,7 +62,7 @@ class TerminalSession(unittest.TestCase):
         t.line("0")
         rows = t.wait_text("latitude longitude : ")
         self.assertEqual(rows[9], "leg:0")
-        self.assertEqual(rows[10], "latitude longitude : ")
+        self.assertEqual(rows[10], "latitude longitude :")
         t.line("413000 710000")
         rows = t.wait_for(lambda r: r[11] == "leg:")
         self.assertEqual(rows[10], "latitude longitude : 413000 710000")
@@ -94,14 +102,25 @@ class TerminalSession(unittest.TestCase):
         rows = t.wait_text("leg:5X")
         self.assertEqual(rows[9], "leg:5X")
         t.keys("Enter")
-        t.wait_text("Input not valid - try again")
+        # A digit and any character is a leg number.
+        t.wait_text("latitude longitude : ")
+        t.type("1234567890123")
+        t.keys("C-u")
+        t.type("4130")
+        t.keys("Escape")
+        time.sleep(0.1)
+        t.line("x")
+        rows = t.wait_text("Input not valid - try again")
+        self.assertEqual(rows[10], "latitude longitude : x")
 
     def test_a_terminal_that_cannot_be_a_screen_is_device_unavailable(self):
         t = self.start(term="dumb")
-        self.assertEqual(t.wait_exit(), 255)
-        rows = t.screen()
+        rows = t.wait_text("Hit any key to return to system")
         self.assertTrue(any(r.startswith("Device unavailable in module WPT      at address ")
                             for r in rows), rows)
+        time.sleep(0.7)
+        t.keys("x")
+        self.assertEqual(t.wait_exit(), 255)
         self.assertTrue(t.modes_restored())
 
     def test_standard_output_to_a_file_gets_the_lines_with_cr_lf(self):
@@ -110,12 +129,11 @@ class TerminalSession(unittest.TestCase):
             t = self.start(redirect=f"> {out}")
             for answer in ("q", "n", "n", "q"):
                 deadline = time.time() + 5
-                while time.time() < deadline and not open(out, "rb").read().endswith(b"? ") \
-                        and not open(out, "rb").read().endswith(b"leg:"):
+                while time.time() < deadline and not read(out).endswith((b"? ", b"leg:")):
                     time.sleep(0.05)
                 t.line(answer)
             self.assertEqual(t.wait_exit(), 0)
-            data = open(out, "rb").read()
+            data = read(out)
         banner = "".join(row + "\r\n" for row in banner_rows()).encode()
         self.assertTrue(data.startswith(banner + b"leg:q\r\n"), data)
         self.assertTrue(data.endswith(ANOTHER_RUN.encode() + b"q\r\n"), data)

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "services/console.h"
 #include "services/prompted_input.h"
@@ -24,7 +25,16 @@ class CountingScreen : public FakeScreen {
     cellsWritten += count;
     FakeScreen::writeRepeated(at, byte, count);
   }
+  // The visible cursor and its shape each time output is sent, which is
+  // what the user sees while the program waits for a key.
+  void flush() override {
+    FakeScreen::flush();
+    cursorAtFlush.push_back(cursor);
+    shapeAtFlush.push_back(shape);
+  }
   int cellsWritten = 0;
+  std::vector<ScreenPosition> cursorAtFlush;
+  std::vector<CursorShape> shapeAtFlush;
 };
 
 // The screen's call counters at one moment, to compare before and after.

@@ -65,8 +65,8 @@ std::string describe(const Outcome& o) {
   if (o.failure) {
     out << "failure " << static_cast<int>(*o.failure);
   } else {
-    out << std::setprecision(17) << o.value << " [0x" << std::hex << std::bit_cast<std::uint64_t>(o.value)
-        << "]";
+    out << std::setprecision(17) << o.value << " [0x" << std::hex
+        << std::bit_cast<std::uint64_t>(o.value) << "]";
   }
   return out.str();
 }
@@ -74,8 +74,8 @@ std::string describe(const Outcome& o) {
 ::testing::AssertionResult sameAs(std::string_view text, const Outcome& expected) {
   const Outcome got = convert(text);
   if (model::sameOutcome(got, expected)) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << shown(text) << ": got " << describe(got) << ", expected "
-                                       << describe(expected);
+  return ::testing::AssertionFailure()
+         << shown(text) << ": got " << describe(got) << ", expected " << describe(expected);
 }
 
 ::testing::AssertionResult agreesWithModel(std::string_view text) {
@@ -365,7 +365,9 @@ class TextMaker {
 
   int below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
   bool chance(int percent) { return below(100) < percent; }
-  char pick(std::string_view from) { return from[static_cast<std::size_t>(below(static_cast<int>(from.size())))]; }
+  char pick(std::string_view from) {
+    return from[static_cast<std::size_t>(below(static_cast<int>(from.size())))];
+  }
   std::string digits(int n, std::string_view from = "0123456789") {
     std::string s;
     for (int i = 0; i < n; ++i) s.push_back(pick(from));
@@ -407,10 +409,14 @@ class TextMaker {
     if (chance(40)) s.push_back(pick("+-"));
     if (chance(20)) s += repeated('0', below(30));
     const int shape = below(4);
-    const int length = shape == 0 ? below(4) : shape == 1 ? 15 + below(6) : shape == 2 ? 19 : 20 + below(60);
+    const int length = shape == 0   ? below(4)
+                       : shape == 1 ? 15 + below(6)
+                       : shape == 2 ? 19
+                                    : 20 + below(60);
     std::string mantissa = digits(length);
     if (chance(60)) mantissa.insert(static_cast<std::size_t>(below(length + 1)), ".");
-    if (chance(15)) mantissa.insert(static_cast<std::size_t>(below(static_cast<int>(mantissa.size()) + 1)), ".");
+    if (chance(15))
+      mantissa.insert(static_cast<std::size_t>(below(static_cast<int>(mantissa.size()) + 1)), ".");
     s += mantissa;
     if (chance(50)) s += exponent();
     return blanksBetween(s) + mark() + (chance(20) ? digits(2) : "");

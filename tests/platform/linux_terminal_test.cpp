@@ -1,0 +1,515 @@
+#include "platform/linux_terminal.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "platform/cp437.h"
+
+namespace rp {
+namespace {
+
+// The xterm-256color strings the expectations are written in.
+const std::string kEsc = "\x1b";
+const std::string kAttributes = "\x1b(B\x1b[m\x1b[37m\x1b[40m";  // sgr0, setaf 7, setab 0
+std::string cup(int row, int column) {
+  return kEsc + "[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+}
+
+// A pseudo-terminal: the program's side (slave) and the terminal's (master).
+class Pty {
+ public:
+  explicit Pty(int columns = 80, int rows = 25) {
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = static_cast<unsigned short>(rows);
+    if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) master = slave = -1;
+  }
+  ~Pty() {
+    if (master >= 0) close(master);
+    if (slave >= 0) close(slave);
+  }
+  // Everything the program has sent so far.
+  std::string drain(int waitMs = 30) const {
+    std::string out;
+    for (;;) {
+      pollfd in{master, POLLIN, 0};
+      if (poll(&in, 1, waitMs) <= 0) return out;
+      char buffer[4096];
+      const ssize_t n = read(master, buffer, sizeof buffer);
+      if (n <= 0) return out;
+      out.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+  void type(const std::string& keys) const {
+    ASSERT_EQ(write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
+  int master = -1;
+  int slave = -1;
+};
+
+TerminalOptions xterm(bool utf8 = true) { return {"xterm-256color", utf8}; }
+
+// The bytes that are not part of an escape sequence.
+std::string textOutside(const std::string& out) {
+  std::string text;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (out[i] != '\x1b') {
+      text.push_back(out[i]);
+      continue;
+    }
+    ++i;
+    if (i >= out.size()) break;
+    if (out[i] == '[') {
+      while (++i < out.size() && !(out[i] >= 0x40 && out[i] <= 0x7E)) {
+      }
+    } else if (out[i] == '(' || out[i] == ')') {
+      ++i;
+    }
+  }
+  return text;
+}
+
+class TerminalTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_GE(pty.slave, 0); }
+  // Cursor hidden and attributes sent, so later output shows only itself.
+  void settle(LinuxTerminal& terminal) {
+    terminal.setCursorShape(CursorShape::kHidden);
+    terminal.writeCells({25, 1}, "");
+    terminal.writeRepeated({25, 1}, ' ', 0);
+    terminal.flush();
+    pty.drain();
+  }
+  Pty pty;
+};
+
+TEST_F(TerminalTest, WriteCellsAddressesOnceThenSendsGlyphsAsUtf8) {
+  LinuxTerminal terminal(pty.slave, pty.slave, xterm());
+  ASSERT_TRUE(terminal.available());
+  terminal.writeCells({3, 5}, "ab\xf8");
+  terminal.flush();
+  EXPECT_EQ(pty.drain(), kAttributes + cup(3, 5) + "ab\xc2\xb0");
+
+  // Straight on from where the cursor stands: no address.
+  terminal.writeCells({3, 8}, "c");
+  terminal.writeCells({4, 1}, "d");
+  terminal.flush();
+  EXPECT_EQ(pty.drain(), "c" + cup(4, 1) + "d");
+}
+
+TEST_F(TerminalTest, NoControlByteReachesTheTerminalOutsideEscapeSequences) {
+  std::string text;
+  for (int byte = 0; byte < 32; ++byte) text.push_back(static_cast<char>(byte));
+  text += "\x7f\xff\xf8";
+  std::string expectedGlyphs;
+  for (char c : text) expectedGlyphs += cp437::utf8Glyph(static_cast<std::uint8_t>(c));
+
+  for (bool utf8 : {true, false}) {
+    Pty local;
+    LinuxTerminal terminal(local.slave, local.slave, xterm(utf8));
+    terminal.writeCells({2, 1}, text);
+    terminal.writeRepeated({3, 1}, 196, 3);
+    terminal.setCursor({2, 1});
+    terminal.flush();
+    const std::string out = local.drain();
+    const std::string visible = textOutside(out);
+    for (char c : visible) {
+      const auto byte = static_cast<unsigned char>(c);
+      EXPECT_TRUE(byte >= 32 && byte != 127) << "byte " << int{byte} << (utf8 ? " utf8" : " acs");
+    }
+    if (utf8) {
+      EXPECT_EQ(visible, expectedGlyphs + "\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80");
+    } else {
+      // ASCII where there is an equivalent, the line-drawing set where the
+      // terminal's acsc has the glyph, "?" for the rest (xterm's set has no
+      // arrows).
+      EXPECT_EQ(out.find(cup(2, 1) + " ???\x1b(0`\x1b(B??\x1b(0~\x1b(B?"), kAttributes.size());
+      EXPECT_NE(out.find("\x1b(0f\x1b(B"), std::string::npos);    // 248, the degree sign
+      EXPECT_NE(out.find("\x1b(0qqq\x1b(B"), std::string::npos);  // 196, horizontal lines
+      EXPECT_EQ(visible.find_first_not_of(" ?`~fq"), std::string::npos) << visible;
+    }
+  }
+}
+
+TEST_F(TerminalTest, EchoOfOneGlyphBetweenHideAndShowCostsOnlyTheGlyph) {
+  LinuxTerminal terminal(pty.slave, pty.slave, xterm());
+  terminal.setCursorShape(CursorShape::kHidden);
+  terminal.writeCells({1, 1}, "leg:");
+  terminal.setCursor({1, 5});
+  terminal.setCursorShape(CursorShape::kUnderline);
+  terminal.flush();
+  const std::string prompt = pty.drain();
+  EXPECT_NE(prompt.find("\x1b[4 q"), std::string::npos) << "steady underline through Ss";
+
+  auto echo = [&terminal](ScreenPosition at, const char* glyph, ScreenPosition after) {
+    terminal.setCursorShape(CursorShape::kHidden);
+    terminal.writeCells(at, glyph);
+    terminal.setCursor(after);
+    terminal.setCursorShape(CursorShape::kUnderline);
+    terminal.flush();
+  };
+  echo({1, 5}, "1", {1, 6});
+  const std::string typed = pty.drain();
+  EXPECT_EQ(typed, "1");
+  std::cout << "echo of one glyph after the typed text: " << typed.size() << " byte(s)\n";
+
+  // In the last column the terminal's cursor is left uncertain: one address.
+  echo({1, 79}, "y", {1, 80});
+  pty.drain();
+  echo({1, 80}, "x", {1, 80});
+  const std::string lastColumn = pty.drain();
+  EXPECT_EQ(lastColumn, "x" + cup(1, 80));
+  std::cout << "echo of one glyph in the last column: " << lastColumn.size() << " byte(s)\n";
+
+  // Insert mode shows a block; back to overwrite an underline.
+  terminal.setCursorShape(CursorShape::kInsertBlock);
+  terminal.flush();
+  EXPECT_EQ(pty.drain(), "\x1b[2 q");
+  terminal.flush();
+  EXPECT_EQ(pty.drain(), "");
+}
+
+TEST_F(TerminalTest, HidingIsSentBeforeTheDrawing) {
+  LinuxTerminal terminal(pty.slave, pty.slave, xterm());
+  terminal.setCursorShape(CursorShape::kUnderline);
+  terminal.flush();
+  pty.drain();
+  terminal.writeCells({5, 1}, "abc");
+  terminal.setCursorShape(CursorShape::kHidden);
+  terminal.flush();
+  const std::string out = pty.drain();
+  EXPECT_EQ(out.rfind("\x1b[?25l", 0), 0u) << out;
+}
+
+TEST_F(TerminalTest, ScrollUpUsesAScrollRegionAndIndex) {
+  LinuxTerminal terminal(pty.slave, pty.slave, xterm());
+  settle(terminal);
+  terminal.writeCells({2, 1}, "second");
+  terminal.flush();
+  pty.drain();
+  terminal.scrollUp(1, 24, 1);
+  terminal.writeCells({24, 1}, "z");
+  terminal.flush();
+  EXPECT_EQ(pty.drain(), "\x1b[1;24r" + cup(24, 1) + "\n" + "\x1b[1;25r" + cup(24, 1) + "z");
+
+  terminal.scrollUp(3, 10, 2);
+  terminal.flush();
+  EXPECT_EQ(pty.drain(), "\x1b[3;10r" + cup(10, 1) + "\n\n" + "\x1b[1;25r");
+}
+
+// Rows of a screen drawn by redraw(): each row starts with its own address.
+std::vector<std::string> rowsOfRedraw(const std::string& out, int rows) {
+  std::vector<std::string> result(static_cast<std::size_t>(rows));
+  for (int row = 1; row <= rows; ++row) {
+    const std::string start = cup(row, 1);
+    const std::size_t at = out.find(start);
+    if (at == std::string::npos) continue;
+    const std::size_t from = at + start.size();
+    const std::size_t to = out.find("\x1b[", from);
+    result[static_cast<std::size_t>(row - 1)] = out.substr(from, to - from);
+  }
+  return result;
+}
+
+TEST_F(TerminalTest, RedrawShowsTheScreenAsItWasWithTheCursorBack) {
+  LinuxTerminal terminal(pty.slave, pty.slave, xterm());
+  settle(terminal);
+  terminal.writeCells({1, 1}, "first");
+  terminal.writeCells({2, 1}, "second");
+  terminal.scrollUp(1, 24, 1);
+  terminal.writeCells({24, 1}, "leg:12");
+  terminal.setCursor({24, 7});
+  terminal.setCursorShape(CursorShape::kUnderline);
+  terminal.flush();
+  pty.drain();
+
+  terminal.redraw();
+  const std::string out = pty.drain();
+  const std::vector<std::string> rows = rowsOfRedraw(out, 25);
+  EXPECT_EQ(rows[0], "second" + std::string(74, ' '));
+  EXPECT_EQ(rows[1], std::string(80, ' '));
+  EXPECT_EQ(rows[23], "leg:12" + std::string(74, ' '));
+  EXPECT_EQ(out.rfind(kAttributes, 0), 0u);
+  EXPECT_NE(out.find(cup(24, 7) + "\x1b[?12l\x1b[?25h\x1b[4 q"), std::string::npos)
+      << "cursor back in place and shape sent again";
+}
+
+TEST_F(TerminalTest, WithoutScrollRegionTheRowsAreDrawnAgain) {
+  // "sun" has automatic margins but neither a scroll region nor xenl.
+  LinuxTerminal terminal(pty.slave, pty.slave, {"sun", true});
+  ASSERT_TRUE(terminal.available());
+  terminal.writeCells({2, 1}, "moved");
+  terminal.flush();
+  pty.drain();
+  terminal.scrollUp(1, 3, 1);
+  terminal.flush();
+  const std::string out = pty.drain();
+  EXPECT_EQ(out.find("r\x1b"), std::string::npos) << "no scroll region: " << out;
+  EXPECT_EQ(out.find("\n"), std::string::npos) << "no index: " << out;
+  EXPECT_NE(out.find(cup(1, 1) + "moved"), std::string::npos);
+}
+
+TEST_F(TerminalTest, BottomRightCellNeverScrollsTheScreen) {
+  struct Case {
+    const char* term;
+    std::string expected;  // what writing 'Q' into row 25, column 80 sends
+  };
+  const Case cases[] = {
+      // xterm and vt100 have xenl: the cursor waits in the margin, nothing
+      // scrolls, and the glyph is written as any other.
+      {"xterm-256color", "Q"},
+      {"vt100", "Q"},
+      // sun wraps at once: Q goes to column 79, the old neighbour is inserted
+      // before it and pushes it into the corner.
+      {"sun", cup(25, 79) + "Q" + cup(25, 79) + "\x1b[@" + "P"},
+      // ansi: the same with the parameterised insert.
+      {"ansi", cup(25, 79) + "Q" + cup(25, 79) + "\x1b[1@" + "P"},
+      // pcansi can do neither: the cell is left as it is.
+      {"pcansi", ""},
+  };
+  for (const Case& c : cases) {
+    Pty local;
+    LinuxTerminal terminal(local.slave, local.slave, {c.term, true});
+    terminal.writeCells({25, 79}, "P");
+    terminal.flush();
+    local.drain();
+    terminal.writeCells({25, 80}, "Q");
+    terminal.flush();
+    EXPECT_EQ(local.drain(), c.expected) << c.term;
+  }
+}
+
+TEST_F(TerminalTest, RestoreGivesBackTheModesAndTheCursor) {
+  termios before{};
+  ASSERT_EQ(tcgetattr(pty.slave, &before), 0);
+  LinuxTerminal terminal(pty.slave, pty.slave, xterm());
+  termios raw{};
+  ASSERT_EQ(tcgetattr(pty.slave, &raw), 0);
+  EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | ISIG), 0u);
+  EXPECT_EQ(raw.c_iflag & (ICRNL | INLCR | IXON), 0u);
+
+  terminal.setCursorShape(CursorShape::kHidden);
+  terminal.writeCells({10, 1}, "table");
+  terminal.setCursor({11, 1});
+  terminal.flush();
+  pty.drain();
+  terminal.restore();
+  const std::string out = pty.drain();
+  EXPECT_EQ(out, "\x1b(B\x1b[m\x1b[39;49m\x1b[?12l\x1b[?25h");  // sgr0 op cnorm, no move
+
+  termios after{};
+  ASSERT_EQ(tcgetattr(pty.slave, &after), 0);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_cflag, before.c_cflag);
+  EXPECT_EQ(0, std::memcmp(after.c_cc, before.c_cc, sizeof before.c_cc));
+}
+
+TEST_F(TerminalTest, RestoreAfterAShapeSendsTheTerminalsReset) {
+  LinuxTerminal terminal(pty.slave, pty.slave, xterm());
+  terminal.setCursorShape(CursorShape::kInsertBlock);
+  terminal.flush();
+  pty.drain();
+  terminal.restore();
+  EXPECT_EQ(pty.drain(), "\x1b[2 q\x1b[?12l\x1b[?25h");  // Se, cnorm
+}
+
+TEST(TerminalSizeTest, ColumnsAreClampedAndRowsTaken) {
+  struct Case {
+    int columns, rows;
+    int expectedColumns, expectedRows;
+  };
+  const Case cases[] = {
+      {300, 50, 254, 50}, {255, 25, 254, 25}, {254, 43, 254, 43},
+      {40, 25, 40, 25},   {1, 2, 1, 2},       {0, 0, 80, 24},  // no size: terminfo's
+  };
+  for (const Case& c : cases) {
+    Pty pty(c.columns, c.rows);
+    LinuxTerminal terminal(pty.slave, pty.slave, xterm());
+    EXPECT_EQ(terminal.columns(), c.expectedColumns) << c.columns;
+    EXPECT_EQ(terminal.rows(), c.expectedRows) << c.rows;
+  }
+}
+
+TEST(TerminalSizeTest, ResizeAfterStartChangesNothing) {
+  Pty pty(100, 30);
+  LinuxTerminal terminal(pty.slave, pty.slave, xterm());
+  winsize size{};
+  size.ws_col = 300;
+  size.ws_row = 60;
+  ASSERT_EQ(ioctl(pty.master, TIOCSWINSZ, &size), 0);
+  EXPECT_EQ(terminal.columns(), 100);
+  EXPECT_EQ(terminal.rows(), 30);
+}
+
+TEST(TerminalAvailableTest, OnlyATerminalThatCanPlaceTextIsAScreen) {
+  struct Case {
+    const char* term;
+    bool screen;
+  };
+  const Case cases[] = {
+      {"xterm-256color", true}, {"linux", true}, {"dumb", false}, {"no-such-terminal-xyz", false}};
+  for (const Case& c : cases) {
+    Pty pty;
+    LinuxTerminal terminal(pty.slave, pty.slave, {c.term, true});
+    EXPECT_EQ(terminal.available(), c.screen) << c.term;
+    EXPECT_TRUE(terminal.keyboard().available()) << c.term;
+    // An unusable screen sends nothing.
+    terminal.writeCells({1, 1}, "x");
+    terminal.flush();
+    if (!c.screen) {
+      EXPECT_EQ(pty.drain(), "") << c.term;
+    }
+  }
+}
+
+TEST_F(TerminalTest, KeysArriveRawAndDecoded) {
+  LinuxTerminal terminal(pty.slave, pty.slave, xterm());
+  Keyboard& keyboard = terminal.keyboard();
+  EXPECT_FALSE(keyboard.keyWaiting());
+  pty.type("a\x03\r\n\x7f\x1b[1;5D\x1b[3~\xc2\xb0\x1bOP");
+  usleep(20000);
+  EXPECT_TRUE(keyboard.keyWaiting());
+  const KeyEvent expected[] = {{'a', 0},
+                               {3, scan::kCtrlC},
+                               {13, scan::kEnter},
+                               {10, scan::kEnter},
+                               {8, scan::kBackspace},
+                               {0, scan::kCtrlLeft},
+                               {0, scan::kDelete},
+                               {248, 0},
+                               {0, scan::kF1}};
+  for (const KeyEvent& key : expected) EXPECT_EQ(keyboard.readKey(), key);
+  EXPECT_FALSE(keyboard.keyWaiting());
+}
+
+TEST_F(TerminalTest, LoneEscIsTakenAfterTheTimeout) {
+  LinuxTerminal terminal(pty.slave, pty.slave, xterm());
+  pty.type("\x1b");
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(terminal.keyboard().readKey(), (KeyEvent{27, scan::kEsc}));
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, std::chrono::milliseconds(20));
+  EXPECT_LT(waited, std::chrono::milliseconds(500));
+}
+
+TEST_F(TerminalTest, DiscardDropsKeysTypedAhead) {
+  LinuxTerminal terminal(pty.slave, pty.slave, xterm());
+  pty.type("xyz\x1b[");
+  usleep(20000);
+  ASSERT_TRUE(terminal.keyboard().keyWaiting());
+  terminal.keyboard().discardWaiting();
+  EXPECT_FALSE(terminal.keyboard().keyWaiting());
+  pty.type("k");
+  EXPECT_EQ(terminal.keyboard().readKey(), (KeyEvent{'k', 0}));
+}
+
+TEST_F(TerminalTest, StartCursorAsksOnceAndKeepsKeysTypedAhead) {
+  LinuxTerminal terminal(pty.slave, pty.slave, xterm());
+  EXPECT_EQ(pty.drain(), "") << "nothing asked before it is needed";
+  pty.type("q\x1b[5;7R");
+  EXPECT_EQ(terminal.startCursor(), (ScreenPosition{5, 7}));
+  EXPECT_EQ(pty.drain(), "\x1b[6n");
+  EXPECT_EQ(terminal.startCursor(), (ScreenPosition{5, 7}));
+  EXPECT_EQ(pty.drain(), "") << "asked once";
+  EXPECT_EQ(terminal.keyboard().readKey(), (KeyEvent{'q', 0}));
+}
+
+TEST_F(TerminalTest, StartCursorWithoutAnswerIsTheTopLeft) {
+  LinuxTerminal terminal(pty.slave, pty.slave, xterm());
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(terminal.startCursor(), (ScreenPosition{1, 1}));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400));
+}
+
+TEST_F(TerminalTest, ToneRingsTheBellAtOnceAfterPendingOutput) {
+  LinuxTerminal terminal(pty.slave, pty.slave, xterm());
+  terminal.writeCells({1, 1}, "a");
+  terminal.sound(800, 250);
+  EXPECT_EQ(pty.drain(), kAttributes + cup(1, 1) + "a\a");
+}
+
+// What a signal handler sends: rmacs, sgr0, op, Se, cnorm.
+const std::string kSignalRestore = "\x1b(B\x1b(B\x1b[m\x1b[39;49m\x1b[2 q\x1b[?12l\x1b[?25h";
+
+// The signal paths, in a child process on its own pseudo-terminal.
+class TerminalSignalTest : public ::testing::Test {
+ protected:
+  // Starts a child that draws "answer" on row 3 and then reads keys.
+  pid_t startChild(Pty& pty) {
+    const pid_t child = fork();
+    if (child == 0) {
+      LinuxTerminal terminal(pty.slave, pty.slave, xterm());
+      terminal.installSignalHandlers();
+      terminal.setCursorShape(CursorShape::kHidden);
+      terminal.writeCells({3, 1}, "answer");
+      terminal.setCursor({3, 7});
+      terminal.setCursorShape(CursorShape::kUnderline);
+      terminal.flush();
+      for (;;) {
+        if (terminal.keyboard().readKey().character == 'e') _exit(7);
+      }
+    }
+    return child;
+  }
+};
+
+TEST_F(TerminalSignalTest, TermRestoresAndEndsWith128PlusSignal) {
+  for (int signalNumber : {SIGTERM, SIGHUP}) {
+    Pty pty;
+    const pid_t child = startChild(pty);
+    ASSERT_GT(child, 0);
+    EXPECT_NE(pty.drain(200).find("answer"), std::string::npos);
+    kill(child, signalNumber);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 128 + signalNumber);
+    EXPECT_EQ(pty.drain(), kSignalRestore);
+    termios modes{};
+    ASSERT_EQ(tcgetattr(pty.slave, &modes), 0);
+    EXPECT_NE(modes.c_lflag & ICANON, 0u) << "modes back as they were";
+  }
+}
+
+TEST_F(TerminalSignalTest, StopRestoresAndContinueRedraws) {
+  Pty pty;
+  const pid_t child = startChild(pty);
+  ASSERT_GT(child, 0);
+  pty.drain(200);
+  kill(child, SIGTSTP);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+  ASSERT_TRUE(WIFSTOPPED(status));
+  EXPECT_EQ(pty.drain(), kSignalRestore);
+  termios modes{};
+  ASSERT_EQ(tcgetattr(pty.slave, &modes), 0);
+  EXPECT_NE(modes.c_lflag & ECHO, 0u);
+
+  kill(child, SIGCONT);
+  const std::string redrawn = pty.drain(300);
+  EXPECT_NE(redrawn.find(cup(3, 1) + "answer"), std::string::npos);
+  EXPECT_NE(redrawn.find(cup(3, 7) + "\x1b[?12l\x1b[?25h\x1b[4 q"), std::string::npos);
+  ASSERT_EQ(tcgetattr(pty.slave, &modes), 0);
+  EXPECT_EQ(modes.c_lflag & ECHO, 0u) << "raw again";
+
+  pty.type("e");
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7);
+}
+
+}  // namespace
+}  // namespace rp
