@@ -34,7 +34,8 @@ constexpr KeyCodes functionKey(int n) {  // n = 1..12
   if (n == 12) return {scan::kF12, scan::kShiftF12, scan::kCtrlF12, scan::kAltF12};
   const auto i = static_cast<std::uint8_t>(n - 1);
   return {static_cast<std::uint8_t>(scan::kF1 + i), static_cast<std::uint8_t>(scan::kShiftF1 + i),
-          static_cast<std::uint8_t>(scan::kCtrlF1 + i), static_cast<std::uint8_t>(scan::kAltF1 + i)};
+          static_cast<std::uint8_t>(scan::kCtrlF1 + i),
+          static_cast<std::uint8_t>(scan::kAltF1 + i)};
 }
 
 // xterm's modifier parameter is 1 + a bit set: 1 Shift, 2 Alt, 4 Ctrl, 8 Meta
@@ -49,9 +50,8 @@ KeyEvent withModifier(KeyCodes key, int parameter) {
 }
 
 const KeyCodes* findByScan(std::uint8_t code) {
-  static constexpr std::array<KeyCodes, 11> kPad = {kUp,     kDown,     kLeft,   kRight,
-                                                    kHome,   kEnd,      kPageUp, kPageDown,
-                                                    kInsert, kDelete,   kCenter};
+  static constexpr std::array<KeyCodes, 11> kPad = {
+      kUp, kDown, kLeft, kRight, kHome, kEnd, kPageUp, kPageDown, kInsert, kDelete, kCenter};
   for (const KeyCodes& key : kPad) {
     if (key.plain == code || key.shift == code || key.ctrl == code || key.alt == code) return &key;
   }
@@ -71,9 +71,8 @@ std::uint8_t altScanOfCharacter(std::uint8_t c) {
     std::uint8_t code;
   };
   static constexpr Symbol kSymbols[] = {
-      {'[', '{', 0x1A}, {']', '}', 0x1B}, {';', ':', 0x27},  {'\'', '"', 0x28},
-      {'`', '~', 0x29}, {'\\', '|', 0x2B}, {',', '<', 0x33}, {'.', '>', 0x34},
-      {'/', '?', 0x35}, {' ', ' ', 0x39},
+      {'[', '{', 0x1A},  {']', '}', 0x1B}, {';', ':', 0x27}, {'\'', '"', 0x28}, {'`', '~', 0x29},
+      {'\\', '|', 0x2B}, {',', '<', 0x33}, {'.', '>', 0x34}, {'/', '?', 0x35},  {' ', ' ', 0x39},
   };
   switch (c) {
     case 8:
@@ -92,11 +91,16 @@ std::uint8_t altScanOfCharacter(std::uint8_t c) {
   if (c >= 1 && c <= 26) c = static_cast<std::uint8_t>(c + 'a' - 1);  // Ctrl-Alt-letter
   if (c >= 'A' && c <= 'Z') c = static_cast<std::uint8_t>(c - 'A' + 'a');
   const char ch = static_cast<char>(c);
-  if (auto i = kLetterRow1.find(ch); i != std::string_view::npos) return static_cast<std::uint8_t>(0x10 + i);
-  if (auto i = kLetterRow2.find(ch); i != std::string_view::npos) return static_cast<std::uint8_t>(0x1E + i);
-  if (auto i = kLetterRow3.find(ch); i != std::string_view::npos) return static_cast<std::uint8_t>(0x2C + i);
-  if (auto i = kDigitRow.find(ch); i != std::string_view::npos) return static_cast<std::uint8_t>(scan::kAlt1 + i);
-  if (auto i = kShiftedDigitRow.find(ch); i != std::string_view::npos) return static_cast<std::uint8_t>(scan::kAlt1 + i);
+  if (auto i = kLetterRow1.find(ch); i != std::string_view::npos)
+    return static_cast<std::uint8_t>(0x10 + i);
+  if (auto i = kLetterRow2.find(ch); i != std::string_view::npos)
+    return static_cast<std::uint8_t>(0x1E + i);
+  if (auto i = kLetterRow3.find(ch); i != std::string_view::npos)
+    return static_cast<std::uint8_t>(0x2C + i);
+  if (auto i = kDigitRow.find(ch); i != std::string_view::npos)
+    return static_cast<std::uint8_t>(scan::kAlt1 + i);
+  if (auto i = kShiftedDigitRow.find(ch); i != std::string_view::npos)
+    return static_cast<std::uint8_t>(scan::kAlt1 + i);
   for (const Symbol& symbol : kSymbols) {
     if (symbol.plain == ch || symbol.shifted == ch) return symbol.code;
   }
@@ -297,10 +301,9 @@ void KeyDecoder::addTerminfoKeys(const CapabilityLookup& lookup) {
     const char* stem;
     KeyCodes key;
   };
-  const Extended extended[] = {{"kUP", kUp},   {"kDN", kDown},  {"kLFT", kLeft},
-                               {"kRIT", kRight}, {"kHOM", kHome}, {"kEND", kEnd},
-                               {"kPRV", kPageUp}, {"kNXT", kPageDown}, {"kIC", kInsert},
-                               {"kDC", kDelete}};
+  const Extended extended[] = {
+      {"kUP", kUp},   {"kDN", kDown},    {"kLFT", kLeft},     {"kRIT", kRight}, {"kHOM", kHome},
+      {"kEND", kEnd}, {"kPRV", kPageUp}, {"kNXT", kPageDown}, {"kIC", kInsert}, {"kDC", kDelete}};
   for (const Extended& e : extended) {
     for (int m = 2; m <= 8; ++m) {
       const std::string name = e.stem + std::to_string(m);
@@ -377,8 +380,7 @@ KeyDecoder::Match KeyDecoder::escapeAt(std::size_t pos, bool final) const {
   // still grow into a longer one.
   auto longer = sequences_.lower_bound(rest);
   if (longer != sequences_.end() && longer->first == rest) ++longer;
-  if (!final && longer != sequences_.end() &&
-      std::string_view(longer->first).starts_with(rest)) {
+  if (!final && longer != sequences_.end() && std::string_view(longer->first).starts_with(rest)) {
     return Match::incomplete();
   }
   for (std::size_t length = rest.size(); length >= 2; --length) {

@@ -43,7 +43,7 @@ inline constexpr std::uint8_t kF11 = 0x85;
 inline constexpr std::uint8_t kF12 = 0x86;
 
 // More of the PC set, for the keys a terminal can send.
-inline constexpr std::uint8_t kCtrlC = 0x2E;  // the C key, with character 3
+inline constexpr std::uint8_t kCtrlC = 0x2E;   // the C key, with character 3
 inline constexpr std::uint8_t kCenter = 0x4C;  // keypad 5 without Num Lock
 inline constexpr std::uint8_t kShiftF11 = 0x87;
 inline constexpr std::uint8_t kShiftF12 = 0x88;

@@ -90,8 +90,8 @@ bool localeIsUtf8() {
   locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
   if (locale == static_cast<locale_t>(nullptr)) return false;
   const char* codeset = nl_langinfo_l(CODESET, locale);
-  const bool utf8 = codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 ||
-                                           std::strcmp(codeset, "utf8") == 0);
+  const bool utf8 = codeset != nullptr &&
+                    (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
   freelocale(locale);
   return utf8;
 }
@@ -185,6 +185,7 @@ void LinuxTerminal::loadCapabilities(const TerminalOptions& options) {
   rmir_ = text("rmir");
   smacs_ = text("smacs");
   rmacs_ = text("rmacs");
+  enacs_ = text("enacs");
   bel_ = text("bel");
   u7_ = text("u7");
   autoMargin_ = ti.flag("am");
@@ -270,50 +271,58 @@ ScreenPosition LinuxTerminal::startCursor() {
   if (!screenUsable_ || !keyboardUsable_ || u7_.empty()) return *startCursor_;
   flush();
   writeOut(u7_);
-  // The report, Esc [ row ; column R, may come after keys typed ahead; those
-  // go to the decoder as keys.
+  reportOutstanding_ = true;
   std::string input;
-  int waited = 0;
-  while (waited < kCursorReportTimeoutMs) {
+  for (int waited = 0; waited < kCursorReportTimeoutMs && reportOutstanding_;) {
+    constexpr int kStepMs = 10;
     pollfd in{inputFd_, POLLIN, 0};
-    const int step = 10;
-    const int ready = poll(&in, 1, step);
-    waited += step;
+    const int ready = poll(&in, 1, kStepMs);
+    waited += kStepMs;
     if (ready <= 0) continue;
     char buffer[64];
     const ssize_t n = read(inputFd_, buffer, sizeof buffer);
     if (n <= 0) break;
     input.append(buffer, static_cast<std::size_t>(n));
-    for (std::size_t esc = input.find('\x1b'); esc != std::string::npos;
-         esc = input.find('\x1b', esc + 1)) {
-      std::size_t i = esc + 1;
-      if (i >= input.size() || input[i] != '[') continue;
-      int numbers[2] = {0, 0};
-      int which = 0;
-      bool digits = false;
-      for (++i; i < input.size(); ++i) {
-        const char c = input[i];
-        if (c >= '0' && c <= '9') {
-          numbers[which] = std::min(numbers[which] * 10 + (c - '0'), 10000);
-          digits = true;
-        } else if (c == ';' && which == 0 && digits) {
-          which = 1;
-          digits = false;
-        } else {
-          break;
-        }
-      }
-      if (i < input.size() && input[i] == 'R' && which == 1 && digits) {
-        startCursor_ = ScreenPosition{std::clamp(numbers[0], 1, rows_),
-                                      std::clamp(numbers[1], 1, columns_)};
-        decoder_.feed(std::string_view(input).substr(0, esc));
-        decoder_.feed(std::string_view(input).substr(i + 1));
-        return *startCursor_;
-      }
+    if (const std::optional<ScreenPosition> at = takeCursorReport(input)) {
+      startCursor_ =
+          ScreenPosition{std::clamp(at->row, 1, rows_), std::clamp(at->column, 1, columns_)};
     }
   }
+  // Keys typed ahead of (or after) the report are keys. A report that comes
+  // later than the wait is taken out of the input when it comes.
   decoder_.feed(input);
   return *startCursor_;
+}
+
+// The cursor report, Esc [ row ; column R, taken out of the input; it may
+// come between keys typed ahead.
+std::optional<ScreenPosition> LinuxTerminal::takeCursorReport(std::string& input) {
+  for (std::size_t esc = input.find('\x1b'); esc != std::string::npos;
+       esc = input.find('\x1b', esc + 1)) {
+    std::size_t i = esc + 1;
+    if (i >= input.size() || input[i] != '[') continue;
+    int numbers[2] = {0, 0};
+    int which = 0;
+    bool digits = false;
+    for (++i; i < input.size(); ++i) {
+      const char c = input[i];
+      if (c >= '0' && c <= '9') {
+        numbers[which] = std::min(numbers[which] * 10 + (c - '0'), 10000);
+        digits = true;
+      } else if (c == ';' && which == 0 && digits) {
+        which = 1;
+        digits = false;
+      } else {
+        break;
+      }
+    }
+    if (i < input.size() && input[i] == 'R' && which == 1 && digits) {
+      input.erase(esc, i + 1 - esc);
+      reportOutstanding_ = false;
+      return ScreenPosition{numbers[0], numbers[1]};
+    }
+  }
+  return std::nullopt;
 }
 
 void LinuxTerminal::writeCells(ScreenPosition at, std::string_view bytes) {
@@ -423,6 +432,8 @@ std::string LinuxTerminal::shapeSequence(CursorShape shape) const {
 
 void LinuxTerminal::restore() {
   if (screenUsable_) {
+    // Where output left the cursor, but no last hide: the reset shows it.
+    wantedShape_ = sentShape_;
     flush();
     std::string reset = attributesSent_ ? attributesOff_ : std::string();
     if (shapeChanged_ && !se_.empty()) reset += se_;
@@ -440,6 +451,7 @@ void LinuxTerminal::redraw() {
   // Nothing about the terminal can be trusted after someone else had it.
   attributesSent_ = false;
   lineDrawingOn_ = false;
+  lineDrawingEnabled_ = false;
   sentShape_.reset();
   terminalRow_ = terminalColumn_ = 0;
   ensureAttributes();
@@ -543,6 +555,12 @@ void LinuxTerminal::emitGlyph(std::uint8_t byte) {
   if (const std::optional<char> vt100 = cp437::vt100LineDrawing(byte)) {
     const char drawn = lineDrawing_[static_cast<unsigned char>(*vt100)];
     if (drawn >= 0x20 && drawn < 0x7F) {
+      // Terminals whose smacs shifts to G1 (SO) need G1 made the line-drawing
+      // set first, or the letter itself would show.
+      if (!lineDrawingEnabled_) {
+        output_ += enacs_;
+        lineDrawingEnabled_ = true;
+      }
       if (!lineDrawingOn_) output_ += smacs_;
       lineDrawingOn_ = true;
       output_.push_back(drawn);
@@ -624,7 +642,9 @@ bool LinuxTerminal::readAvailable(int timeoutMs) {
     char buffer[256];
     const ssize_t n = read(inputFd_, buffer, sizeof buffer);
     if (n > 0) {
-      decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+      std::string input(buffer, static_cast<std::size_t>(n));
+      if (reportOutstanding_) takeCursorReport(input);
+      decoder_.feed(input);
       return true;
     }
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;

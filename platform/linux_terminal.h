@@ -89,6 +89,7 @@ class LinuxTerminal : public TextScreen, public Tone {
   void discardWaiting();
   bool readAvailable(int timeoutMs);
   void serviceResume();
+  std::optional<ScreenPosition> takeCursorReport(std::string& input);
   [[noreturn]] void hangUp();
 
   void putCell(int row, int column, std::uint8_t byte);
@@ -114,7 +115,8 @@ class LinuxTerminal : public TextScreen, public Tone {
   // Capabilities, looked up once.
   std::string cup_, csr_, ind_, civis_, cnorm_, cvvis_, ss_, se_;
   std::string rmam_, smam_, ich1_, ich_, smir_, rmir_;
-  std::string smacs_, rmacs_, bel_, u7_;
+  std::string smacs_, rmacs_, enacs_, bel_, u7_;
+  bool lineDrawingEnabled_ = false;  // enacs sent
   std::string attributesOn_, attributesOff_;
   bool autoMargin_ = false, newlineGlitch_ = false, backColourErase_ = false;
   std::array<char, 128> lineDrawing_{};  // VT100 name -> the terminal's character
@@ -133,12 +135,13 @@ class LinuxTerminal : public TextScreen, public Tone {
   bool attributesSent_ = false;
   std::optional<ScreenPosition> wantedCursor_;
   std::optional<CursorShape> wantedShape_;  // none: never set
-  std::optional<CursorShape> sentShape_;  // none: as the terminal had it
+  std::optional<CursorShape> sentShape_;    // none: as the terminal had it
   bool shapeChanged_ = false;
   bool visibilityChanged_ = false;
   std::string output_;
 
   std::optional<ScreenPosition> startCursor_;
+  bool reportOutstanding_ = false;  // asked for the cursor, no answer yet
 
   termios savedModes_{};
   termios rawModes_{};

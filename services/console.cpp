@@ -250,9 +250,7 @@ void Console::clearScreen() {
   if (!takeScreen()) {
     return;
   }
-  if (!stream_) {
-    hideCursor();
-  }
+  hideCursor();
   for (int row = 1; row <= windowBottom(); ++row) {
     screen_.writeRepeated(ScreenPosition{row, 1}, kBlank, width_);
   }

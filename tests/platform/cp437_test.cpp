@@ -13,12 +13,12 @@ TEST(Cp437Test, GlyphsOfTheBytesTheScreenShows) {
     char32_t glyph;
   };
   const Case cases[] = {
-      {0, U' '},         {1, U'\u263A'}, {2, U'\u263B'}, {3, U'\u2665'}, {7, U'\u2022'},
-      {8, U'\u25D8'},    {9, U'\u25CB'}, {10, U'\u25D9'}, {13, U'\u266A'}, {24, U'\u2191'},
-      {26, U'\u2192'},   {27, U'\u2190'}, {31, U'\u25BC'}, {32, U' '},      {65, U'A'},
-      {126, U'~'},       {127, U'\u2302'}, {128, U'\u00C7'}, {130, U'\u00E9'}, {156, U'\u00A3'},
-      {179, U'\u2502'},  {196, U'\u2500'}, {201, U'\u2554'}, {219, U'\u2588'}, {225, U'\u00DF'},
-      {227, U'\u03C0'},  {241, U'\u00B1'}, {248, U'\u00B0'}, {250, U'\u00B7'}, {254, U'\u25A0'},
+      {0, U' '},        {1, U'\u263A'},   {2, U'\u263B'},   {3, U'\u2665'},   {7, U'\u2022'},
+      {8, U'\u25D8'},   {9, U'\u25CB'},   {10, U'\u25D9'},  {13, U'\u266A'},  {24, U'\u2191'},
+      {26, U'\u2192'},  {27, U'\u2190'},  {31, U'\u25BC'},  {32, U' '},       {65, U'A'},
+      {126, U'~'},      {127, U'\u2302'}, {128, U'\u00C7'}, {130, U'\u00E9'}, {156, U'\u00A3'},
+      {179, U'\u2502'}, {196, U'\u2500'}, {201, U'\u2554'}, {219, U'\u2588'}, {225, U'\u00DF'},
+      {227, U'\u03C0'}, {241, U'\u00B1'}, {248, U'\u00B0'}, {250, U'\u00B7'}, {254, U'\u25A0'},
       {255, U'\u00A0'},
   };
   for (const Case& c : cases) {
@@ -59,11 +59,11 @@ TEST(Cp437Test, Utf8OfGlyphs) {
 }
 
 TEST(Cp437Test, LineDrawingStandIns) {
-  EXPECT_EQ(cp437::vt100LineDrawing(248), 'f');  // degree
-  EXPECT_EQ(cp437::vt100LineDrawing(196), 'q');  // horizontal line
-  EXPECT_EQ(cp437::vt100LineDrawing(179), 'x');  // vertical line
-  EXPECT_EQ(cp437::vt100LineDrawing(218), 'l');  // upper left corner
-  EXPECT_EQ(cp437::vt100LineDrawing(241), 'g');  // plus/minus
+  EXPECT_EQ(cp437::vt100LineDrawing(248), 'f');            // degree
+  EXPECT_EQ(cp437::vt100LineDrawing(196), 'q');            // horizontal line
+  EXPECT_EQ(cp437::vt100LineDrawing(179), 'x');            // vertical line
+  EXPECT_EQ(cp437::vt100LineDrawing(218), 'l');            // upper left corner
+  EXPECT_EQ(cp437::vt100LineDrawing(241), 'g');            // plus/minus
   EXPECT_FALSE(cp437::vt100LineDrawing(201).has_value());  // double lines: none
   EXPECT_FALSE(cp437::vt100LineDrawing('A').has_value());
 }

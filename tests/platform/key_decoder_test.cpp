@@ -121,13 +121,25 @@ const SequenceCase kKeyTable[] = {
     {"AltF12", "\x1b[24;3~", {0, scan::kAltF12}},
     {"ShiftF3Rxvt", "\x1b[25~", {0, scan::kShiftF1 + 2}},
     // Esc at once followed by a key: its Alt form, a key without a character.
-    {"AltA", "\x1b" "a", {0, 0x1E}},
-    {"AltShiftA", "\x1b" "A", {0, 0x1E}},
+    {"AltA",
+     "\x1b"
+     "a",
+     {0, 0x1E}},
+    {"AltShiftA",
+     "\x1b"
+     "A",
+     {0, 0x1E}},
     {"AltQ", "\x1bq", {0, 0x10}},
     {"AltM", "\x1bm", {0, 0x32}},
     {"AltX", "\x1bx", {0, 0x2D}},
-    {"Alt1", "\x1b" "1", {0, scan::kAlt1}},
-    {"Alt0", "\x1b" "0", {0, scan::kAlt1 + 9}},
+    {"Alt1",
+     "\x1b"
+     "1",
+     {0, scan::kAlt1}},
+    {"Alt0",
+     "\x1b"
+     "0",
+     {0, scan::kAlt1 + 9}},
     {"AltEquals", "\x1b=", {0, scan::kAlt1 + 11}},
     {"AltExclamationIsAlt1", "\x1b!", {0, scan::kAlt1}},
     {"AltBackspace", "\x1b\x7f", {0, scan::kBackspace}},
@@ -181,6 +193,16 @@ TEST(KeyDecoderTest, NoKeyEverDecodesAsInterrupt) {
     while (auto event = decoder.next()) {
       EXPECT_FALSE(event->character == 0 && event->scan == 0) << byte;
     }
+  }
+}
+
+TEST(KeyDecoderTest, OtherControlAndPrintableBytesAreTheirCharacter) {
+  for (int byte = 1; byte < 127; ++byte) {
+    if (byte == 3 || byte == 8 || byte == 9 || byte == 10 || byte == 13 || byte == 27) continue;
+    KeyDecoder decoder;
+    decoder.feed(static_cast<std::uint8_t>(byte));
+    EXPECT_EQ(decoder.next(), (KeyEvent{static_cast<std::uint8_t>(byte), 0})) << byte;
+    EXPECT_FALSE(decoder.holdsPartial()) << byte;
   }
 }
 
@@ -250,11 +272,17 @@ TEST(KeyDecoderTest, SequenceBrokenOffByAControlByteEndsThere) {
 
 TEST(KeyDecoderTest, InvalidUtf8SwallowsOnlyTheBrokenBytes) {
   KeyDecoder decoder;
-  decoder.feed("\x80" "a" "\xc3" "b" "\xed\xa0\x80" "c");
+  decoder.feed(
+      "\x80"
+      "a"
+      "\xc3"
+      "b"
+      "\xed\xa0\x80"
+      "c");
   std::vector<KeyEvent> events;
   while (auto event = decoder.next()) events.push_back(*event);
-  const std::vector<KeyEvent> expected = {{0, scan::kUnknown}, {'a', 0}, {0, scan::kUnknown},
-                                          {'b', 0},            {0, scan::kUnknown}, {'c', 0}};
+  const std::vector<KeyEvent> expected = {
+      {0, scan::kUnknown}, {'a', 0}, {0, scan::kUnknown}, {'b', 0}, {0, scan::kUnknown}, {'c', 0}};
   EXPECT_EQ(events, expected);
 }
 
@@ -264,7 +292,8 @@ TEST(KeyDecoderTest, TypedAheadKeysComeOutInOrder) {
   std::vector<KeyEvent> events;
   while (auto event = decoder.next()) events.push_back(*event);
   const std::vector<KeyEvent> expected = {
-      {'1', 0}, {'2', 0}, {0, scan::kCtrlLeft}, {248, 0}, {8, scan::kBackspace}, {13, scan::kEnter}};
+      {'1', 0},          {'2', 0}, {0, scan::kCtrlLeft}, {248, 0}, {8, scan::kBackspace},
+      {13, scan::kEnter}};
   EXPECT_EQ(events, expected);
 }
 
@@ -281,19 +310,19 @@ TEST(KeyDecoderTest, ClearDropsHeldBytesAndEvents) {
 // A terminal description whose keys differ from xterm's.
 TEST(KeyDecoderTest, TerminfoKeysAreTakenAndWinOverBuiltInForms) {
   const std::map<std::string, std::string> caps = {
-      {"kcub1", "\x1b[D"},       // same as built in
-      {"khome", "\x1b[1~"},      // same as built in
-      {"kLFT5", "\x1b[5D"},      // an old terminal's Ctrl-Left
-      {"kEND5", "\x1bOw"},       // made-up Ctrl-End
-      {"kf1", "\x1b[11~"},       // VT220 style
-      {"kf13", "\x1b[1;2P"},     // Shift-F1
-      {"kf25", "\x1b[1;5P"},     // Ctrl-F1
-      {"kf49", "\x1b[1;3P"},     // Alt-F1
-      {"kcbt", "\x1b[Z"},        // Shift-Tab
-      {"kbs", "\x7f"},           // single bytes are not sequences: ignored
-      {"kdch1", "\x1b[3~"},      // Delete
-      {"kNXT5", "\x1b[6^"},      // Ctrl-PgDn
-      {"kUP3", "\x1b[1;9A"},     // Alt-Up, Meta flavour
+      {"kcub1", "\x1b[D"},    // same as built in
+      {"khome", "\x1b[1~"},   // same as built in
+      {"kLFT5", "\x1b[5D"},   // an old terminal's Ctrl-Left
+      {"kEND5", "\x1bOw"},    // made-up Ctrl-End
+      {"kf1", "\x1b[11~"},    // VT220 style
+      {"kf13", "\x1b[1;2P"},  // Shift-F1
+      {"kf25", "\x1b[1;5P"},  // Ctrl-F1
+      {"kf49", "\x1b[1;3P"},  // Alt-F1
+      {"kcbt", "\x1b[Z"},     // Shift-Tab
+      {"kbs", "\x7f"},        // single bytes are not sequences: ignored
+      {"kdch1", "\x1b[3~"},   // Delete
+      {"kNXT5", "\x1b[6^"},   // Ctrl-PgDn
+      {"kUP3", "\x1b[1;9A"},  // Alt-Up, Meta flavour
   };
   KeyDecoder decoder;
   decoder.addTerminfoKeys([&caps](const char* name) -> const char* {

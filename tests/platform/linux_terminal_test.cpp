@@ -433,6 +433,9 @@ TEST_F(TerminalTest, StartCursorWithoutAnswerIsTheTopLeft) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(terminal.startCursor(), (ScreenPosition{1, 1}));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400));
+  // The answer comes late: it is no key.
+  pty.type("\x1b[3;4Rk");
+  EXPECT_EQ(terminal.keyboard().readKey(), (KeyEvent{'k', 0}));
 }
 
 TEST_F(TerminalTest, ToneRingsTheBellAtOnceAfterPendingOutput) {
@@ -490,6 +493,13 @@ TEST_F(TerminalSignalTest, StopRestoresAndContinueRedraws) {
   const pid_t child = startChild(pty);
   ASSERT_GT(child, 0);
   pty.drain(200);
+  // A resize is swallowed: no redraw, no tone, the program goes on.
+  winsize size{};
+  size.ws_col = 120;
+  size.ws_row = 40;
+  ASSERT_EQ(ioctl(pty.master, TIOCSWINSZ, &size), 0);
+  kill(child, SIGWINCH);
+  EXPECT_EQ(pty.drain(100), "");
   kill(child, SIGTSTP);
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);

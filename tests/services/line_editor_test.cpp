@@ -78,8 +78,14 @@ TEST_P(Editing, GivesTheLine) {
   rig.keyboard.press(kEnter);
   EXPECT_EQ(rig.input.lineInput("leg:"), c.line);
   EXPECT_EQ(rig.tones(), c.tones);
-  // The screen shows what was returned.
-  EXPECT_EQ(rig.screen.trimmedRow(1), "leg:" + c.line.substr(0, c.line.find_last_not_of(' ') + 1));
+  // The screen shows what was returned, over as many rows as it takes.
+  std::string shown;
+  for (int r = 1; r <= 4; ++r) {
+    shown += rig.screen.row(r);
+  }
+  const std::string expected = "leg:" + c.line;
+  EXPECT_EQ(shown.substr(0, expected.size()), expected);
+  EXPECT_EQ(shown.find_first_not_of(' ', expected.size()), std::string::npos);
   EXPECT_EQ(rig.keyboard.keysLeft(), 0U);
 }
 
@@ -187,8 +193,10 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"RightAtTheLimitIsRefused", script() << repeated(255, 'a') << kRight,
                  repeated(255, 'a'), 1},
         EditCase{"TabPastTheLimitIsRefusedWhole", script() << k250 << kTab, k250, 1},
-        EditCase{"TabUpToTheLimit", script() << repeated(248, 'a') << "\x7f\x7f\x7f" << kTab,
-                 repeated(248, 'a') + "\x7f\x7f\x7f" + "     ", 0}),
+        EditCase{"TabToTheLastStop", script() << repeated(247, 'a') << kTab << "b",
+                 repeated(247, 'a') + " b", 0},
+        EditCase{"TabOverwritingAtTheLimit", script() << repeated(255, 'a') << kHome << kTab,
+                 repeated(8, ' ') + repeated(247, 'a'), 0}),
     [](const ::testing::TestParamInfo<EditCase>& p) { return std::string(p.param.name); });
 
 // ---- Keys typed ahead: the pending group.
@@ -208,6 +216,9 @@ TEST_P(PendingGroup, IsPutInWhole) {
   ConsoleRig rig;
   rig.console.clearScreen();
   rig.keyboard.type(c.before);
+  // A key without a character puts the last typed one in before the rest
+  // arrives all at once.
+  rig.keyboard.press(kEnd);
   rig.keyboard.typeAhead(c.ahead);
   rig.keyboard.press(kEnter);
   EXPECT_EQ(rig.input.lineInput(""), c.line);
@@ -330,8 +341,10 @@ TEST(EditorCursor, KeysTypedAheadDoNotShowTheCursor) {
   ahead.push_back(kEnter);
   rig.keyboard.typeAhead(ahead);
   const std::size_t start = rig.screen.shapeHistory.size();
-  rig.input.lineInput("");
-  EXPECT_EQ(rig.screen.shapeHistory.size() - start, 2U);
+  const int flushes = rig.screen.flushes;
+  EXPECT_EQ(rig.input.lineInput(""), "abcdef");
+  EXPECT_EQ(rig.screen.shapeHistory.size() - start, 0U);
+  EXPECT_EQ(rig.screen.flushes, flushes);
 }
 
 TEST(EditorCursor, FollowsTheIndexAcrossRows) {
@@ -359,11 +372,13 @@ TEST(EditorCursor, AtTheEndOfAFullRowShowsOnItsLastColumn) {
   rig.console.clearScreen();
   rig.keyboard.type(repeated(76, 'x'));
   rig.keyboard.press(kLeft);
+  rig.keyboard.press(kLeft);
   rig.keyboard.press(kEnter);
   rig.input.lineInput("leg:");
   const auto& seen = rig.screen.cursorAtFlush;
-  const std::vector<ScreenPosition> last(seen.end() - 2, seen.end());
-  EXPECT_EQ(last, (std::vector<ScreenPosition>{{1, 80}, {1, 79}}));
+  const std::vector<ScreenPosition> last(seen.end() - 3, seen.end());
+  // After the 76th character, on the 76th character, on the 75th.
+  EXPECT_EQ(last, (std::vector<ScreenPosition>{{1, 80}, {1, 80}, {1, 79}}));
   EXPECT_EQ(rig.screen.scrolls, 0);
 }
 
@@ -373,7 +388,6 @@ struct EchoCost {
   const char* name;
   std::string before;
   std::size_t cursor;
-  bool insert;
   std::string after;
   std::size_t cursorAfter;
   int writeCells;
@@ -395,7 +409,7 @@ TEST_P(EchoCosts, OnlyWhatChangedIsWritten) {
   const ScreenCounts d = ScreenCounts::of(rig.screen) - before;
   EXPECT_EQ(d.writeCells, c.writeCells);
   EXPECT_EQ(d.cells, c.cells);
-  EXPECT_EQ(d.setCursor, 1);
+  EXPECT_EQ(d.setCursor, c.cursor == c.cursorAfter ? 0 : 1);
   EXPECT_EQ(d.writeRepeated + d.scrolls, 0);
   // Only the changed cells lost their fill.
   int changed = 0;
@@ -408,12 +422,12 @@ TEST_P(EchoCosts, OnlyWhatChangedIsWritten) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, EchoCosts,
-    ::testing::Values(EchoCost{"TypedAtTheEnd", "abcdef", 6, false, "abcdefg", 7, 1, 1},
-                      EchoCost{"OverwriteInTheMiddle", "abcdef", 2, false, "abXdef", 3, 1, 1},
-                      EchoCost{"InsertInTheMiddle", "abcdef", 2, true, "abXcdef", 3, 1, 5},
-                      EchoCost{"BackspaceAtTheEnd", "abcdef", 6, false, "abcde", 5, 1, 1},
-                      EchoCost{"DeleteInTheMiddle", "abcdef", 2, false, "abdef", 2, 1, 4},
-                      EchoCost{"EraseLineBlanksTheFreedCells", "abcdef", 6, false, "", 0, 1, 6}),
+    ::testing::Values(EchoCost{"TypedAtTheEnd", "abcdef", 6, "abcdefg", 7, 1, 1},
+                      EchoCost{"OverwriteInTheMiddle", "abcdef", 2, "abXdef", 3, 1, 1},
+                      EchoCost{"InsertInTheMiddle", "abcdef", 2, "abXcdef", 3, 1, 5},
+                      EchoCost{"BackspaceAtTheEnd", "abcdef", 6, "abcde", 5, 1, 1},
+                      EchoCost{"DeleteInTheMiddle", "abcdef", 2, "abdef", 2, 1, 4},
+                      EchoCost{"EraseLineBlanksTheFreedCells", "abcdef", 6, "", 0, 1, 6}),
     [](const ::testing::TestParamInfo<EchoCost>& p) { return std::string(p.param.name); });
 
 TEST(EchoCosts, CursorMoveWritesNoCell) {

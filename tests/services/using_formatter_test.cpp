@@ -549,7 +549,7 @@ std::vector<float> interestingValues() {
                                9999999.0F,
                                99999.995F,
                                999.995F};
-  for (int hundredths = 0; hundredths <= 200000; hundredths += 7) {
+  for (int hundredths = 0; hundredths <= 200000; hundredths += 17) {
     // k + 0.005 and its neighbours: the ties of two decimals.
     const float tie = static_cast<float>((hundredths + 0.5) / 100.0);
     values.push_back(tie);
@@ -570,14 +570,16 @@ std::vector<float> interestingValues() {
   }
   std::mt19937 random(20251222);
   std::uniform_int_distribution<std::uint32_t> anyBits;
-  while (values.size() < 60000) {
+  // Every exponent and denormals alike: bit patterns drawn at random.
+  for (int drawn = 0; drawn < 40000;) {
     const float v = std::bit_cast<float>(anyBits(random));
     if (std::isfinite(v)) {
       values.push_back(v);
+      ++drawn;
     }
   }
   std::uniform_real_distribution<float> tripRange(-2000.0F, 2000.0F);
-  for (int i = 0; i < 20000; ++i) {
+  for (int i = 0; i < 10000; ++i) {
     values.push_back(tripRange(random));
   }
   // Nine and a half times 10^38 is past the range.

@@ -11,6 +11,7 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -34,6 +35,7 @@ struct RuleCase {
   std::optional<ErrorNumber> failure;  // none: the operation gives `value`
   Extended value = 0.0L;
 };
+void PrintTo(const RuleCase& c, std::ostream* os) { *os << c.name; }
 
 std::string ruleName(const ::testing::TestParamInfo<RuleCase>& param) { return param.param.name; }
 

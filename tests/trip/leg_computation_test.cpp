@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -108,6 +109,7 @@ struct TripCase {
   std::vector<PositionFields> positions;  // legs 0, 1, ...
   std::vector<LegResult> legs;            // legs 1, 2, ...
 };
+void PrintTo(const TripCase& c, std::ostream* os) { *os << c.name; }
 
 std::string tripName(const ::testing::TestParamInfo<TripCase>& param) { return param.param.name; }
 
@@ -304,6 +306,7 @@ struct CosineCase {
   std::vector<PositionFields> positions;
   int failingLeg;
 };
+void PrintTo(const CosineCase& c, std::ostream* os) { *os << c.name; }
 
 class CosineRefusal : public LegComputation, public ::testing::WithParamInterface<CosineCase> {};
 
@@ -367,6 +370,7 @@ struct ZeroDivisorCase {
   std::uint32_t fromLat, fromLon, toLat, toLon;
   ErrorNumber failure;
 };
+void PrintTo(const ZeroDivisorCase& c, std::ostream* os) { *os << c.name; }
 
 class ZeroDivisor : public LegComputation, public ::testing::WithParamInterface<ZeroDivisorCase> {};
 
@@ -415,6 +419,7 @@ struct ExtremeCase {
   PositionFields to;
   std::optional<ErrorNumber> failure;
 };
+void PrintTo(const ExtremeCase& c, std::ostream* os) { *os << c.name; }
 
 class ExtremePosition : public LegComputation, public ::testing::WithParamInterface<ExtremeCase> {};
 
@@ -580,6 +585,36 @@ TEST_F(LegComputation, AgreesWithACorrectlyRoundedReference) {
     }
   }
   EXPECT_GT(legs, 1000);
+}
+
+// Legs whose exact length falls on a tie between two singles: the few units
+// by which the square through the power differs from the exact square decide
+// the side. At these lengths the power equals the square formed from a
+// correctly rounded logarithm and power of two; a square by multiplication
+// would give the even neighbour instead.
+TEST_F(LegComputation, SquaresGoThroughThePower) {
+  const struct {
+    float fromLatitude;
+    float toLatitude;
+    std::uint32_t legMiles;
+    std::uint32_t byProduct;
+  } ties[] = {
+      {0x1p22F, 0x1p22F + 1118483.0F, 0x4C80000F, 0x4C80000E},
+      {0x1p22F, 0x1p22F + 1118491.0F, 0x4C80004B, 0x4C80004A},
+      {0x1p22F, 0x1p22F + 1118497.0F, 0x4C800077, 0x4C800078},
+  };
+  Reference reference;
+  for (const auto& tie : ties) {
+    table_[0].latitude = tie.fromLatitude;
+    table_[1].latitude = tie.toLatitude;
+    table_[0].longitude = table_[1].longitude = 5.0F;
+    computeLeg(table_, 1, degreesToRadians_, arithmetic_);
+    EXPECT_EQ(bitsOf(table_[1].legMiles), tie.legMiles);
+    EXPECT_EQ(bitsOf(reference.leg(table_[0], table_[1], degreesToRadians_).legMiles),
+              tie.legMiles);
+    const Extended dLat = Extended{tie.toLatitude} - tie.fromLatitude;
+    EXPECT_EQ(bitsOf(static_cast<float>(sqrtl(dLat * dLat) * 60.0L)), tie.byProduct);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,102 @@
+#include "platform/linux_process.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+
+namespace rp {
+namespace {
+
+// Runs body in a child process and gives its wait status.
+template <typename Body>
+int inChild(Body body) {
+  const pid_t child = fork();
+  if (child == 0) {
+    body();
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return status;
+}
+
+TEST(LinuxProcessTest, ExitStatusAsAShellSeesIt) {
+  struct Case {
+    int status, shellSees;
+  };
+  const Case cases[] = {{0, 0}, {-1, 255}, {2, 2}, {256, 0}};
+  for (const Case& c : cases) {
+    const int status = inChild([&c] { LinuxProcess().exit(c.status); });
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.shellSees) << c.status;
+  }
+}
+
+TEST(LinuxProcessTest, InterruptSignalsAreIgnored) {
+  const int status = inChild([] {
+    LinuxProcess().ignoreInterruptSignals();
+    raise(SIGINT);
+    raise(SIGQUIT);
+    _exit(3);
+  });
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 3);
+}
+
+TEST(LinuxProcessTest, WithPromptsOffABrokenPipeIsAnErrorCode) {
+  const int status = inChild([] {
+    LinuxProcess().setDeviceErrorPrompts(false);
+    int fds[2];
+    if (pipe(fds) != 0) _exit(1);
+    close(fds[0]);
+    const bool failed = write(fds[1], "x", 1) < 0 && errno == EPIPE;
+    _exit(failed ? 4 : 5);
+  });
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 4);
+
+  const int restored = inChild([] {
+    LinuxProcess process;
+    process.setDeviceErrorPrompts(false);
+    process.setDeviceErrorPrompts(true);
+    int fds[2];
+    if (pipe(fds) != 0) _exit(1);
+    close(fds[0]);
+    [[maybe_unused]] ssize_t n = write(fds[1], "x", 1);
+    _exit(6);
+  });
+  ASSERT_TRUE(WIFSIGNALED(restored));
+  EXPECT_EQ(WTERMSIG(restored), SIGPIPE);
+}
+
+TEST(LinuxProcessTest, SleepLastsItsTimeThroughSignals) {
+  struct sigaction action {};
+  action.sa_handler = [](int) {};
+  sigemptyset(&action.sa_mask);
+  struct sigaction previous {};
+  sigaction(SIGALRM, &action, &previous);
+  ualarm(50000, 0);  // interrupts the sleep after 50 ms
+  const auto start = std::chrono::steady_clock::now();
+  LinuxProcess().sleepMs(150);
+  const auto slept = std::chrono::steady_clock::now() - start;
+  sigaction(SIGALRM, &previous, nullptr);
+  EXPECT_GE(slept, std::chrono::milliseconds(150));
+  EXPECT_LT(slept, std::chrono::milliseconds(1000));
+}
+
+TEST(LinuxProcessTest, EnvironmentVariables) {
+  setenv("RP_PROCESS_TEST_SET", "  3.5 ", 1);
+  setenv("RP_PROCESS_TEST_EMPTY", "", 1);
+  unsetenv("RP_PROCESS_TEST_UNSET");
+  LinuxProcess process;
+  EXPECT_EQ(process.environment("RP_PROCESS_TEST_SET"), "  3.5 ");
+  EXPECT_EQ(process.environment("RP_PROCESS_TEST_EMPTY"), "");
+  EXPECT_EQ(process.environment("RP_PROCESS_TEST_UNSET"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace rp
