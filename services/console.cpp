@@ -64,7 +64,7 @@ int Console::windowBottom() const { return height_ - 1; }
 
 bool Console::keyLabelsShown() const { return keyLabels_; }
 
-bool Console::takeScreen() {
+bool Console::takeScreen(bool cursorNeeded) {
   if (!started_) {
     started_ = true;
     if (!screen_.available()) {
@@ -74,6 +74,9 @@ bool Console::takeScreen() {
       stream_ = true;
       fail(ending_, ErrorNumber::kDeviceUnavailable);
     }
+  }
+  if (cursorNeeded && !cursorKnown_ && !screenLost_) {
+    cursorKnown_ = true;
     const ScreenPosition start = screen_.startCursor();
     cursor_.row = std::clamp(start.row, 1, windowBottom());
     cursor_.column = std::clamp(start.column, 1, static_cast<int>(width_));
@@ -247,7 +250,7 @@ void Console::screenLineEnd() {
 }
 
 void Console::clearScreen() {
-  if (!takeScreen()) {
+  if (!takeScreen(false)) {
     return;
   }
   hideCursor();
@@ -255,6 +258,7 @@ void Console::clearScreen() {
     screen_.writeRepeated(ScreenPosition{row, 1}, kBlank, width_);
   }
   cursor_ = ScreenPosition{1, 1};
+  cursorKnown_ = true;
   placeVisibleCursor();
   drawLastRow();
 }
@@ -262,7 +266,7 @@ void Console::clearScreen() {
 void Console::beep() { tone_.sound(kToneFrequency, kToneDuration); }
 
 void Console::flush() {
-  if (takeScreen()) {
+  if (takeScreen(false)) {
     screen_.flush();
   }
 }
@@ -290,7 +294,7 @@ void Console::moveScreenCursor(ScreenPosition at) {
 }
 
 void Console::scrollWindow() {
-  if (takeScreen()) {
+  if (takeScreen(false)) {
     screen_.scrollUp(1, windowBottom(), 1);
   }
 }
@@ -308,7 +312,7 @@ void Console::showCursorOn(ScreenPosition cell) {
 }
 
 void Console::setCursorShape(CursorShape shape) {
-  if (takeScreen() && shape_ != shape) {
+  if (takeScreen(false) && shape_ != shape) {
     shape_ = shape;
     screen_.setCursorShape(shape);
   }

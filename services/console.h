@@ -73,7 +73,9 @@ class Console : public OutputChannel {
  private:
   // The first operation takes over the screen, or fails when there is none.
   // False when the screen is not to be touched.
-  bool takeScreen();
+  // The screen's availability is checked at the first operation; where its
+  // cursor stood is asked only when output comes before a clearScreen.
+  bool takeScreen(bool cursorNeeded = true);
   void screenPrintable(std::string_view run);
   void screenByte(std::uint8_t byte);
   void screenTab();
@@ -92,6 +94,7 @@ class Console : public OutputChannel {
   int height_;
   bool stream_;
   bool started_ = false;
+  bool cursorKnown_ = false;
   bool screenLost_ = false;
   ScreenPosition cursor_{};
   int streamColumn_ = 1;

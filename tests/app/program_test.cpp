@@ -153,6 +153,18 @@ TEST_F(ProgramTest, OnTheScreenTheBannerAndPromptsStandOnTheirRows) {
   EXPECT_EQ(screen.trimmedRow(17), kAnotherRun + "q");
   EXPECT_EQ(handles.output, "");
   EXPECT_EQ(screen.restores, 1);
+  // The screen is cleared before anything is written, so where the cursor
+  // stood at start is never asked (asking a terminal costs a round trip).
+  EXPECT_EQ(screen.startCursorCalls, 0);
+}
+
+TEST_F(ProgramTest, No87IsWrittenWhereTheCursorStoodBeforeTheScreenIsCleared) {
+  process.env["NO87"] = "x";
+  screen.startCursor_ = ScreenPosition{7, 3};
+  keyboard.type("q\r");
+  EXPECT_THROW(run(), testing::KeyboardExhausted);
+  EXPECT_EQ(screen.startCursorCalls, 1);
+  EXPECT_EQ(screen.trimmedRow(1), "                           ROUTEPLOTTER");
 }
 
 TEST_F(ProgramTest, CtrlCAtTheLegPromptBreaksAfterTheTypedText) {

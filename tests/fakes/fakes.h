@@ -31,7 +31,10 @@ class FakeScreen : public TextScreen {
   bool available() const override { return available_; }
   int columns() const override { return columns_; }
   int rows() const override { return rows_; }
-  ScreenPosition startCursor() override { return startCursor_; }
+  ScreenPosition startCursor() override {
+    ++startCursorCalls;
+    return startCursor_;
+  }
   void writeCells(ScreenPosition at, std::string_view bytes) override;
   void writeRepeated(ScreenPosition at, std::uint8_t byte, int count) override;
   void scrollUp(int top, int bottom, int count) override;
@@ -53,6 +56,7 @@ class FakeScreen : public TextScreen {
   ScreenPosition cursor{};
   CursorShape shape = CursorShape::kUnderline;
   std::vector<CursorShape> shapeHistory;
+  int startCursorCalls = 0;
   int writeCellsCalls = 0;
   int writeRepeatedCalls = 0;
   int setCursorCalls = 0;
