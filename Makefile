@@ -86,7 +86,8 @@ fuzz: deps deps-fuzz
 	@set -e; for target in $(FUZZ_DIR)/tests/fuzz/*_fuzz; do \
 	  name=$$(basename $$target); mkdir -p $(FUZZ_DIR)/corpus/$$name tests/fuzz/corpus/$$name; \
 	  echo "== $$name for $(FUZZ_SECONDS) s"; \
-	  $$target -max_total_time=$(FUZZ_SECONDS) -timeout=10 -print_final_stats=1 \
+	  dict=""; [ -f tests/fuzz/$$name.dict ] && dict="-dict=tests/fuzz/$$name.dict"; \
+	  $$target -max_total_time=$(FUZZ_SECONDS) -timeout=10 -print_final_stats=1 $$dict \
 	    $(FUZZ_DIR)/corpus/$$name tests/fuzz/corpus/$$name 2>&1 | tail -n 12; \
 	  test $${PIPESTATUS[0]:-0} -eq 0; \
 	done

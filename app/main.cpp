@@ -75,8 +75,7 @@ int main(int argc, char** argv) {
 
   rp::LinuxStdHandles handles(0, 1);
   rp::LinuxProcess process;
-  rp::LinuxDevices devices(
-      [&process](std::string_view name) { return process.environment(name); });
+  rp::LinuxDevices devices([&process](std::string_view name) { return process.environment(name); });
 
   rp::NullScreen noScreen;
   UnavailableScreen unavailableScreen;

@@ -5,8 +5,8 @@
 
 namespace rp {
 
-ProgramEnd::ProgramEnd(Console& console, Keyboard& keyboard, StdHandles& handles,
-                       Process& process, ChannelTable& channels)
+ProgramEnd::ProgramEnd(Console& console, Keyboard& keyboard, StdHandles& handles, Process& process,
+                       ChannelTable& channels)
     : console_(console),
       keyboard_(keyboard),
       handles_(handles),

@@ -8,7 +8,11 @@ namespace rp {
 
 LegEntry::LegEntry(LegTable& table, Answers& answers, Console& console, Arithmetic& arithmetic,
                    ProgramEnding& ending)
-    : table_(table), answers_(answers), console_(console), arithmetic_(arithmetic), ending_(ending) {}
+    : table_(table),
+      answers_(answers),
+      console_(console),
+      arithmetic_(arithmetic),
+      ending_(ending) {}
 
 void refuseAnswer(Console& console) {
   console.beep();

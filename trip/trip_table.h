@@ -20,8 +20,7 @@ inline constexpr std::uint8_t kPrinterDegreeMark = '~';
 void tripLine(OutputChannel& channel, const LegTable& table, int leg, std::uint8_t degreeMark,
               ProgramEnding& ending);
 // Two empty lines, legs 0 to count, one empty line.
-void showTripTable(OutputChannel& console, const LegTable& table, int count,
-                   ProgramEnding& ending);
+void showTripTable(OutputChannel& console, const LegTable& table, int count, ProgramEnding& ending);
 // Title upper-cased, two empty lines, the header, one empty line, legs 0 to count.
 void printTripTable(OutputChannel& printer, std::string_view title, const LegTable& table,
                     int count, ProgramEnding& ending);

@@ -57,9 +57,9 @@ const std::string kEmptyLegZero =
 TEST_F(ProgramTest, AQuitSessionInStreamModeWritesExactlyTheseBytes) {
   bothRedirected("q\nn\nn\nq\n");
   EXPECT_EQ(run(), 0);
-  EXPECT_EQ(handles.output, kBannerBytes + "leg:q\r\n" + "\r\n\r\n" + kEmptyLegZero +
-                                "\r\n\r\n" + "Edit data (y/n)? n\r\n" + "Printout (y/n)? n\r\n" +
-                                kAnotherRun + "q\r\n");
+  EXPECT_EQ(handles.output, kBannerBytes + "leg:q\r\n" + "\r\n\r\n" + kEmptyLegZero + "\r\n\r\n" +
+                                "Edit data (y/n)? n\r\n" + "Printout (y/n)? n\r\n" + kAnotherRun +
+                                "q\r\n");
   // One system write per byte.
   EXPECT_EQ(handles.writes, static_cast<int>(handles.output.size()));
 }
@@ -114,14 +114,14 @@ TEST_P(InputFailures, EndThroughTheOneFailurePath) {
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, InputFailures,
-    ::testing::Values(
-        FailureCase{"HugeMinutes", "1\n009e99 000000\n", "Overflow"},
-        FailureCase{"TypeMark", "1\n005.5% 000000\n", "Type mismatch"},
-        FailureCase{"HugeLatitude", "0\n413000 710000\n1\n002E15 000000\nq\n",
-                    "Illegal function call"},
-        FailureCase{"RunningTotalOverflows",
-                    "0\n413000 710000\n1\n413000 003E40\n2\n413000 710000\nq\n", "Overflow"},
-        FailureCase{"PrinterMissing", "q\nn\ny\n", "Device unavailable", true}),
+    ::testing::Values(FailureCase{"HugeMinutes", "1\n009e99 000000\n", "Overflow"},
+                      FailureCase{"TypeMark", "1\n005.5% 000000\n", "Type mismatch"},
+                      FailureCase{"HugeLatitude", "0\n413000 710000\n1\n002E15 000000\nq\n",
+                                  "Illegal function call"},
+                      FailureCase{"RunningTotalOverflows",
+                                  "0\n413000 710000\n1\n413000 003E40\n2\n413000 710000\nq\n",
+                                  "Overflow"},
+                      FailureCase{"PrinterMissing", "q\nn\ny\n", "Device unavailable", true}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(ProgramTest, APrintoutReachesThePrinter) {
@@ -131,8 +131,7 @@ TEST_F(ProgramTest, APrintoutReachesThePrinter) {
             "SPRING CRUISE\r\n\r\n\r\n"
             "Leg   Latitude     Longitude     N Miles   Cum NM    Bearing\r\n\r\n"
             " 0:  41~ 30.00'    71~  0.00'      0.00      0.00      0.0~\r\n");
-  EXPECT_NE(handles.output.find("Trip Title : spring cruise\r\n" + kAnotherRun),
-            std::string::npos);
+  EXPECT_NE(handles.output.find("Trip Title : spring cruise\r\n" + kAnotherRun), std::string::npos);
 }
 
 TEST_F(ProgramTest, OnTheScreenTheBannerAndPromptsStandOnTheirRows) {

@@ -37,7 +37,8 @@ void FakeScreen::scrollUp(int top, int bottom, int count) {
     for (int r = top; r < bottom; ++r) {
       cells_[static_cast<std::size_t>(r - 1)] = cells_[static_cast<std::size_t>(r)];
     }
-    cells_[static_cast<std::size_t>(bottom - 1)] = std::string(static_cast<std::size_t>(columns_), ' ');
+    cells_[static_cast<std::size_t>(bottom - 1)] =
+        std::string(static_cast<std::size_t>(columns_), ' ');
   }
 }
 

@@ -3,8 +3,8 @@
 // path, with a well-formed report.
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -58,11 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string& out = handles.output;
   // A quit follows the answer to the another-run question.
   const std::size_t lastLine = out.size() >= 2 ? out.rfind("\r\n", out.size() - 3) : 0;
-  const bool quit = status == 0 && out.size() >= 2 &&
-                    out.compare(out.size() - 2, 2, "\r\n") == 0 && lastLine != std::string::npos &&
+  const bool quit = status == 0 && out.size() >= 2 && out.compare(out.size() - 2, 2, "\r\n") == 0 &&
+                    lastLine != std::string::npos &&
                     out.compare(lastLine + 2, 13, "Another run: ") == 0;
-  const bool interrupted = status == 0 && out.size() >= 7 &&
-                           out.compare(out.size() - 7, 7, "*Break*") == 0;
+  const bool interrupted =
+      status == 0 && out.size() >= 7 && out.compare(out.size() - 7, 7, "*Break*") == 0;
   const bool failed = status == -1 && endsWithReport(out);
   if (!quit && !interrupted && !failed) {
     std::fprintf(stderr, "bad end: status %d, output ends %s\n", status,

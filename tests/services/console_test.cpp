@@ -282,7 +282,10 @@ INSTANTIATE_TEST_SUITE_P(
                       RunCase{"OneCharacter", 5, "x", 1, 1},
                       // The row's rest, then the line end's move, then the next row.
                       RunCase{"RunPastTheRowEnd", 70, repeated(20, 'x'), 2, 2},
-                      RunCase{"GlyphControlsStayInTheRun", 0, "ab\x01\x02" "cd", 1, 1}),
+                      RunCase{"GlyphControlsStayInTheRun", 0,
+                              "ab\x01\x02"
+                              "cd",
+                              1, 1}),
     [](const ::testing::TestParamInfo<RunCase>& p) { return std::string(p.param.name); });
 
 // ---- Stream mode.

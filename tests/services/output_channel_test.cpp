@@ -51,17 +51,17 @@ TEST_P(FitRule, BreaksTheLineOnlyWhenTheTextDoesNotFit) {
   EXPECT_EQ(channel.bytes, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FitRule,
-    ::testing::Values(FitCase{"Fills80", 80, 0, 80, false}, FitCase{"Longer81AtStart", 80, 0, 81, false},
-                      FitCase{"Thirty_after_59", 80, 59, 30, true},
-                      FitCase{"TwentyOne_after_59", 80, 59, 21, false},
-                      FitCase{"TwentyTwo_after_59", 80, 59, 22, true},
-                      FitCase{"Empty_after_59", 80, 59, 0, false},
-                      FitCase{"NoLimitAt255", 255, 200, 100, false},
-                      FitCase{"Over255NeverFits", 300, 1, 256, true},
-                      FitCase{"PastTheRoomInStream", 80, 90, 0, true}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, FitRule,
+                         ::testing::Values(FitCase{"Fills80", 80, 0, 80, false},
+                                           FitCase{"Longer81AtStart", 80, 0, 81, false},
+                                           FitCase{"Thirty_after_59", 80, 59, 30, true},
+                                           FitCase{"TwentyOne_after_59", 80, 59, 21, false},
+                                           FitCase{"TwentyTwo_after_59", 80, 59, 22, true},
+                                           FitCase{"Empty_after_59", 80, 59, 0, false},
+                                           FitCase{"NoLimitAt255", 255, 200, 100, false},
+                                           FitCase{"Over255NeverFits", 300, 1, 256, true},
+                                           FitCase{"PastTheRoomInStream", 80, 90, 0, true}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace rp

@@ -232,9 +232,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(ProgramEndTest, No87ControlBytesReachTheScreenAsGlyphs) {
-  process.env["NO87"] = "a\x1b" "b";
+  process.env["NO87"] =
+      "a\x1b"
+      "b";
   end().startUp();
-  EXPECT_EQ(screen.row(1).substr(0, 3), "a\x1b" "b");
+  EXPECT_EQ(screen.row(1).substr(0, 3),
+            "a\x1b"
+            "b");
 }
 
 }  // namespace

@@ -91,7 +91,10 @@ INSTANTIATE_TEST_SUITE_P(
                       LegAnswerCase{"PointFirst", ".5", -1}, LegAnswerCase{"Letter", "a", -1},
                       LegAnswerCase{"QQ", "qq", -1}, LegAnswerCase{"QBlank", "Q ", -1},
                       LegAnswerCase{"Quit", "quit", -1},
-                      LegAnswerCase{"HighByteFirst", "\xE9" "5", -1}),
+                      LegAnswerCase{"HighByteFirst",
+                                    "\xE9"
+                                    "5",
+                                    -1}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(LegEntryTest, TheWorkedLineStoresItsSixSingles) {
@@ -143,8 +146,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(LegEntryTest, LettersOnlyStoreZerosEverywhere) {
   ASSERT_FALSE(refused("1", {"abcdefghijklm"}));
   const LegSlot& s = table[1];
-  for (const float v : {s.latDegrees, s.latMinutes, s.latitude, s.lonDegrees, s.lonMinutes,
-                        s.longitude}) {
+  for (const float v :
+       {s.latDegrees, s.latMinutes, s.latitude, s.lonDegrees, s.lonMinutes, s.longitude}) {
     EXPECT_EQ(v, 0.0F);
   }
 }
@@ -178,10 +181,11 @@ TEST_P(PositionFailures, EndTheProgram) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, PositionFailures,
-    ::testing::Values(FailureCase{"HugeMinutes", "009e99 000000", ErrorNumber::kOverflow},
-                      FailureCase{"HugeLongitudeMinutes", "000000 009e99", ErrorNumber::kOverflow},
-                      FailureCase{"PercentOnAFraction", "005.5% 000000", ErrorNumber::kTypeMismatch},
-                      FailureCase{"PercentAfterASign", "-%0000 000000", ErrorNumber::kTypeMismatch}),
+    ::testing::Values(
+        FailureCase{"HugeMinutes", "009e99 000000", ErrorNumber::kOverflow},
+        FailureCase{"HugeLongitudeMinutes", "000000 009e99", ErrorNumber::kOverflow},
+        FailureCase{"PercentOnAFraction", "005.5% 000000", ErrorNumber::kTypeMismatch},
+        FailureCase{"PercentAfterASign", "-%0000 000000", ErrorNumber::kTypeMismatch}),
     [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

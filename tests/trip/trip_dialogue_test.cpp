@@ -70,19 +70,28 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PathCase{"QuitAtOnce", {"q", "n", "n", "q"}, {L, E, R, A}, 0},
         PathCase{"CapitalsAndEmptyAnswers", {"Q", "", "", "Q"}, {L, E, R, A}, 0},
-        PathCase{"QWithABlankIsALegAnswer", {"q ", " q", "q1", "quit", "q", "n", "n", "q"},
-                 {L, L, L, L, L, E, R, A}, 4},
+        PathCase{"QWithABlankIsALegAnswer",
+                 {"q ", " q", "q1", "quit", "q", "n", "n", "q"},
+                 {L, L, L, L, L, E, R, A},
+                 4},
         PathCase{"EditYes", {"q", "y", "q", "Y", "q", "n", "n", "q"}, {L, E, L, E, L, E, R, A}, 0},
         PathCase{"YesIsNo", {"q", "yes", "N", "q"}, {L, E, R, A}, 0},
         PathCase{"AnotherRunRefusesUntilQED",
-                 {"q", "n", "n", "x", "", "y", "quit", "Q"}, {L, E, R, A, A, A, A, A}, 4},
-        PathCase{"EditAgain", {"q", "n", "n", "e", "q", "n", "n", "q"}, {L, E, R, A, L, E, R, A}, 0},
-        PathCase{"DeleteGoesToLegPrompt", {"q", "n", "n", "D", "q", "n", "n", "q"},
-                 {L, E, R, A, L, E, R, A}, 0},
-        PathCase{"LegThenPosition", {"1", "413000 710000", "q", "n", "n", "q"},
-                 {L, P, L, E, R, A}, 0},
-        PathCase{"RefusedPositionGoesBackToLeg", {"1", "41300 710000", "q", "n", "n", "q"},
-                 {L, P, L, E, R, A}, 1},
+                 {"q", "n", "n", "x", "", "y", "quit", "Q"},
+                 {L, E, R, A, A, A, A, A},
+                 4},
+        PathCase{
+            "EditAgain", {"q", "n", "n", "e", "q", "n", "n", "q"}, {L, E, R, A, L, E, R, A}, 0},
+        PathCase{"DeleteGoesToLegPrompt",
+                 {"q", "n", "n", "D", "q", "n", "n", "q"},
+                 {L, E, R, A, L, E, R, A},
+                 0},
+        PathCase{
+            "LegThenPosition", {"1", "413000 710000", "q", "n", "n", "q"}, {L, P, L, E, R, A}, 0},
+        PathCase{"RefusedPositionGoesBackToLeg",
+                 {"1", "41300 710000", "q", "n", "n", "q"},
+                 {L, P, L, E, R, A},
+                 1},
         PathCase{"Printout", {"q", "n", "y", "title", "q"}, {L, E, R, T, A}, 0}),
     [](const auto& p) { return std::string(p.param.name); });
 
@@ -108,8 +117,8 @@ TEST_F(DialogueTest, StartsOnAClearedScreenWithTheBanner) {
 }
 
 TEST_F(DialogueTest, EachEndOfEntryShowsTheWholeTripAgain) {
-  EXPECT_TRUE(runWith({"0", "413000 710000", "1", "420000 702500", "q", "n", "n", "e", "q", "n",
-                       "n", "q"}));
+  EXPECT_TRUE(runWith(
+      {"0", "413000 710000", "1", "420000 702500", "q", "n", "n", "e", "q", "n", "n", "q"}));
   EXPECT_EQ(dialogue.legCount(), 1);
   int legOneLines = 0;
   for (int r = 1; r <= 24; ++r) {
