@@ -134,6 +134,43 @@ TEST_F(ProgramTest, APrintoutReachesThePrinter) {
   EXPECT_NE(handles.output.find("Trip Title : spring cruise\r\n" + kAnotherRun), std::string::npos);
 }
 
+struct PrinterFailureCase {
+  const char* name;
+  DeviceWrite failure;
+  std::string message;
+};
+
+class PrinterFailures : public ProgramTest,
+                        public ::testing::WithParamInterface<PrinterFailureCase> {};
+
+TEST_P(PrinterFailures, InTheMiddleOfATableLineDeliverWhatCameBefore) {
+  bothRedirected("0\n413000 710000\nq\nn\ny\ntrip\nq\n");
+  testing::RecordingDevice& printer = devices.device("LPT1");
+  // The title, two empty lines, the header and an empty line are 75 bytes;
+  // the failure comes 20 bytes into the table line.
+  printer.failAt = 95;
+  printer.failure = GetParam().failure;
+  EXPECT_EQ(run(), -1);
+  EXPECT_EQ(printer.bytes,
+            "TRIP\r\n\r\n\r\n"
+            "Leg   Latitude     Longitude     N Miles   Cum NM    Bearing\r\n\r\n"
+            " 0:  41~ 30.00'    71");
+  EXPECT_EQ(printer.writes, 96);
+  EXPECT_FALSE(printer.open);
+  EXPECT_EQ(printer.closes, 1);
+  const std::regex report("Trip Title : trip\r\n\r\n" + GetParam().message +
+                          " in module WPT      at address [0-9A-F]{4}:[0-9A-F]{4}\r\n$");
+  EXPECT_TRUE(std::regex_search(handles.output, report)) << handles.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Classes, PrinterFailures,
+    ::testing::Values(PrinterFailureCase{"OutOfPaper", DeviceWrite::kOutOfPaper, "Out of paper"},
+                      PrinterFailureCase{"WriteFault", DeviceWrite::kWriteFault, "Device timeout"},
+                      PrinterFailureCase{"Other", DeviceWrite::kOtherFailure, "Device I/O error"},
+                      PrinterFailureCase{"NotTaken", DeviceWrite::kNotTaken, "Device I/O error"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
 TEST_F(ProgramTest, OnTheScreenTheBannerAndPromptsStandOnTheirRows) {
   keyboard.type("q\r");
   keyboard.type("n\r");

@@ -455,6 +455,12 @@ class TerminalSignalTest : public ::testing::Test {
   pid_t startChild(Pty& pty) {
     const pid_t child = fork();
     if (child == 0) {
+      // A process group of its own, as a shell with job control gives a
+      // program: a stop signal is discarded for an orphaned process group,
+      // which the test runner's group may be. The alarm ends a child that
+      // the test stops waiting for.
+      setpgid(0, 0);
+      alarm(20);
       LinuxTerminal terminal(pty.slave, pty.slave, xterm());
       terminal.installSignalHandlers();
       terminal.setCursorShape(CursorShape::kHidden);
@@ -466,6 +472,7 @@ class TerminalSignalTest : public ::testing::Test {
         if (terminal.keyboard().readKey().character == 'e') _exit(7);
       }
     }
+    setpgid(child, child);
     return child;
   }
 };
