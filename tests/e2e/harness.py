@@ -133,12 +133,20 @@ class Tmux:
         with open(self.status_file) as f:
             return int(f.read().strip())
 
-    def bells(self):
-        time.sleep(0.2)
-        if not os.path.exists(self.bell_file):
-            return 0
-        with open(self.bell_file) as f:
-            return len(f.read().split())
+    def bells(self, at_least=1, timeout=5.0):
+        """The bells rung so far, once at least that many have come (tmux
+        runs the alert hook a moment after the bell) and a while has passed
+        for any more to arrive."""
+        def count():
+            if not os.path.exists(self.bell_file):
+                return 0
+            with open(self.bell_file) as f:
+                return len(f.read().split())
+        deadline = time.time() + timeout
+        while count() < at_least and time.time() < deadline:
+            time.sleep(0.05)
+        time.sleep(0.3)
+        return count()
 
     def modes_restored(self):
         with open(self.before) as f, open(self.after) as g:

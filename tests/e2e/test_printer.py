@@ -1,15 +1,26 @@
 """Printouts from the real binary to a device named by ROUTEPLOTTER_LPT1."""
 
+import array
+import fcntl
 import os
-import re
+import subprocess
 import tempfile
-import threading
+import termios
+import time
 import unittest
 
-from harness import ANOTHER_RUN, FIVE_LEG_INPUT, FIVE_LEG_LINES, lines_input, run_stream
+from harness import (ANOTHER_RUN, BINARY, FIVE_LEG_INPUT, FIVE_LEG_LINES, lines_input,
+                     run_stream)
 
 HEADER = b"Leg   Latitude     Longitude     N Miles   Cum NM    Bearing"
 REPORT = rb"\r\n%s in module WPT      at address [0-9A-F]{4}:[0-9A-F]{4}\r\n$"
+
+
+def pipe_bytes(fd):
+    """The bytes waiting in a pipe."""
+    count = array.array("i", [0])
+    fcntl.ioctl(fd, termios.FIONREAD, count)
+    return count[0]
 
 
 def trip_script(*after):
@@ -63,28 +74,28 @@ class Printout(unittest.TestCase):
     def test_a_reader_that_goes_away_is_a_device_error_not_a_signal(self):
         fifo = os.path.join(self.folder.name, "queue")
         os.mkfifo(fifo)
-        received = bytearray()
-
-        def reader():
-            fd = os.open(fifo, os.O_RDONLY)
-            while len(received) < 30:
-                chunk = os.read(fd, 30 - len(received))
-                if not chunk:
-                    break
-                received.extend(chunk)
-            os.close(fd)
-
-        thread = threading.Thread(target=reader)
-        thread.start()
-        # The reader must be there before the printer is opened.
-        import time
-        time.sleep(0.3)
-        result = run_stream(lines_input(*trip_script("title")),
-                            env={"ROUTEPLOTTER_LPT1": fifo})
-        thread.join(5)
-        self.assertEqual(result.returncode, 255)
-        self.assertRegex(result.stdout, REPORT % b"Device I/O error")
-        self.assertEqual(bytes(received[:7]), b"TITLE\r\n")
+        # A reader that holds the pipe open, and a pipe of two pages filled
+        # but for 100 bytes: the program writes 100 bytes and then waits for
+        # room, and the reader goes away while it waits.
+        reader = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+        filler = os.open(fifo, os.O_WRONLY | os.O_NONBLOCK)
+        fcntl.fcntl(filler, fcntl.F_SETPIPE_SZ, 8192)
+        room = 100
+        os.write(filler, b"x" * (8192 - room))
+        os.close(filler)
+        program = subprocess.Popen([BINARY], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                   env=dict(os.environ, ROUTEPLOTTER_LPT1=fifo),
+                                   start_new_session=True)
+        program.stdin.write(lines_input(*trip_script("title")))
+        program.stdin.close()
+        deadline = time.time() + 10
+        while pipe_bytes(reader) < 8192:
+            self.assertLess(time.time(), deadline, "the program did not fill the pipe")
+            time.sleep(0.01)
+        os.close(reader)
+        out = program.stdout.read()
+        self.assertEqual(program.wait(timeout=10), 255)
+        self.assertRegex(out, REPORT % b"Device I/O error")
 
     def test_the_device_setting_never_truncates(self):
         with open(self.printer, "wb") as f:

@@ -52,6 +52,7 @@ class TerminalSession(unittest.TestCase):
         t.line("q")
         self.assertEqual(t.wait_exit(), 0)
         self.assertTrue(t.modes_restored())
+        self.assertEqual(t.bells(at_least=0, timeout=0), 0)
         rows = t.screen()
         self.assertIn(ANOTHER_RUN + "q", rows)
         self.assertIn(shown[4], rows)
