@@ -64,6 +64,7 @@ class TripDialogue {
   LegTable table_{};
   LegEntry entry_;
   int legCount_ = 0;
+  // kDegreesToRadians: set once at start-up, read by every computation.
   float degreesToRadians_ = 0.0F;
 };
 
