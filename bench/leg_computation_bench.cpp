@@ -1,18 +1,11 @@
 #include <benchmark/benchmark.h>
 
-#include "services/program_ending.h"
+#include "bench/aborting_ending.h"
 #include "trip/arithmetic.h"
 #include "trip/leg_computation.h"
 #include "trip/leg_table.h"
 
 namespace {
-
-// Arithmetic failures cannot happen on this trip; ending is never reached.
-class NoEnding : public rp::ProgramEnding {
- public:
-  [[noreturn]] void failProgram(rp::ErrorNumber, rp::FailureLocation) override { throw 0; }
-  [[noreturn]] void interruptProgram() override { throw 0; }
-};
 
 // A coastal passage of 50 legs zig-zagging north-east from 41 30 N 71 00 W.
 rp::LegTable coastalTrip(rp::Arithmetic& arithmetic) {
@@ -32,7 +25,7 @@ rp::LegTable coastalTrip(rp::Arithmetic& arithmetic) {
 }
 
 void BM_ComputeFiftyLegs(benchmark::State& state) {
-  NoEnding ending;
+  rp::bench::AbortingEnding ending;
   rp::Arithmetic arithmetic(ending);
   const float degreesToRadians = rp::degreesToRadians(arithmetic);
   rp::LegTable table = coastalTrip(arithmetic);

@@ -4,19 +4,13 @@
 #include <string>
 #include <string_view>
 
+#include "bench/aborting_ending.h"
 #include "services/number_from_text.h"
 
 namespace {
 
-// The texts measured never fail; a failure here is a broken benchmark.
-class AbortingEnding : public rp::ProgramEnding {
- public:
-  [[noreturn]] void failProgram(rp::ErrorNumber, rp::FailureLocation) override { std::abort(); }
-  [[noreturn]] void interruptProgram() override { std::abort(); }
-};
-
 void convert(benchmark::State& state, std::string_view text) {
-  AbortingEnding ending;
+  rp::bench::AbortingEnding ending;
   for (auto _ : state) {
     std::string_view input = text;
     benchmark::DoNotOptimize(input);

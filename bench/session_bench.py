@@ -82,22 +82,21 @@ def bytes_per_character(binary):
     pid, fd = spawn_in_pty(binary)
     read_until(fd, b"leg:")
     drain(fd)
-    at_end = []
-    for ch in b"abcdefghij":
-        os.write(fd, bytes([ch]))
-        at_end.append(len(drain(fd)))
+
+    def bytes_per_key(text):
+        counts = []
+        for ch in text:
+            os.write(fd, bytes([ch]))
+            counts.append(len(drain(fd)))
+        return counts
+
+    at_end = bytes_per_key(b"abcdefghij")
     os.write(fd, b"\x1b[H")  # Home
     drain(fd, 0.1)
-    middle_overwrite = []
-    for ch in b"ABCDE":
-        os.write(fd, bytes([ch]))
-        middle_overwrite.append(len(drain(fd)))
+    middle_overwrite = bytes_per_key(b"ABCDE")
     os.write(fd, b"\x1b[2~")  # Ins
     drain(fd, 0.1)
-    middle_insert = []
-    for ch in b"12345":
-        os.write(fd, bytes([ch]))
-        middle_insert.append(len(drain(fd)))
+    middle_insert = bytes_per_key(b"12345")
     finish(pid, fd)
     return (statistics.mean(at_end), max(at_end), statistics.mean(middle_overwrite),
             statistics.mean(middle_insert))

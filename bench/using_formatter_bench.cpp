@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "bench/aborting_ending.h"
 #include "services/using_formatter.h"
 #include "trip/trip_table.h"
 
@@ -21,14 +22,8 @@ class NullChannel : public OutputChannel {
   std::uint64_t lineEnds = 0;
 };
 
-class NeverEnding : public ProgramEnding {
- public:
-  [[noreturn]] void failProgram(ErrorNumber, FailureLocation) override { throw 0; }
-  [[noreturn]] void interruptProgram() override { throw 0; }
-};
-
 void BM_ReportLine(benchmark::State& state) {
-  NeverEnding ending;
+  bench::AbortingEnding ending;
   NullChannel channel;
   UsingFormatter formatter(ending);
   const std::string_view degree = "\xF8";
@@ -56,7 +51,7 @@ BENCHMARK(BM_ReportLine);
 
 // The same line through the trip table, from a slot.
 void BM_TripLine(benchmark::State& state) {
-  NeverEnding ending;
+  bench::AbortingEnding ending;
   NullChannel channel;
   LegTable table;
   table[2] = LegSlot{41.0F,      20.299999F, 41.338333F, 69.0F,      50.15F,
@@ -71,7 +66,7 @@ BENCHMARK(BM_TripLine);
 
 // Wide values take the longest road: the exponent form of 3e38.
 void BM_ReportLineOfLargestNumbers(benchmark::State& state) {
-  NeverEnding ending;
+  bench::AbortingEnding ending;
   NullChannel channel;
   LegTable table;
   table[0] = LegSlot{3e38F, 3e38F, 3e38F, 3e38F, 3e38F, 3e38F, 3e38F, 3e38F, 3e38F};
@@ -85,7 +80,7 @@ BENCHMARK(BM_ReportLineOfLargestNumbers);
 
 // Denormals carry the longest exact expansions.
 void BM_ReportLineOfSmallestNumbers(benchmark::State& state) {
-  NeverEnding ending;
+  bench::AbortingEnding ending;
   NullChannel channel;
   LegTable table;
   const float tiny = 1.4e-45F;

@@ -8,22 +8,10 @@
 #include <string_view>
 
 #include "services/number_from_text.h"
+#include "tests/fakes/fakes.h"
 #include "tests/services/number_model.h"
 
 namespace {
-
-struct Raised {
-  rp::ErrorNumber number;
-};
-
-// Leaves by throwing, so the target sees a failure instead of an exit.
-class ThrowingEnding : public rp::ProgramEnding {
- public:
-  [[noreturn]] void failProgram(rp::ErrorNumber number, rp::FailureLocation) override {
-    throw Raised{number};
-  }
-  [[noreturn]] void interruptProgram() override { std::abort(); }
-};
 
 void report(std::string_view text, const rp::model::Outcome& got,
             const rp::model::Outcome& expected) {
@@ -46,11 +34,11 @@ void report(std::string_view text, const rp::model::Outcome& got,
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  ThrowingEnding ending;
+  rp::testing::ThrowingEnding ending;
   rp::model::Outcome got;
   try {
     got.value = rp::numberFromText(text, ending);
-  } catch (const Raised& raised) {
+  } catch (const rp::testing::FailureRaised& raised) {
     got.failure = raised.number;
   }
   const rp::model::Outcome expected = rp::model::expectedOutcome(text);

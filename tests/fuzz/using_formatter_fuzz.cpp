@@ -12,20 +12,9 @@
 #include <vector>
 
 #include "services/using_formatter.h"
+#include "tests/fakes/fakes.h"
 
 namespace {
-
-struct Raised {
-  rp::ErrorNumber number;
-};
-
-class ThrowingEnding : public rp::ProgramEnding {
- public:
-  [[noreturn]] void failProgram(rp::ErrorNumber number, rp::FailureLocation) override {
-    throw Raised{number};
-  }
-  [[noreturn]] void interruptProgram() override { std::abort(); }
-};
 
 class RecordingChannel : public rp::OutputChannel {
  public:
@@ -156,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::vector<Field> fields = fieldsOf(format);
 
-  ThrowingEnding ending;
+  rp::testing::ThrowingEnding ending;
   RecordingChannel channel;
   rp::UsingFormatter formatter(ending);
   formatter.begin(channel, format);
@@ -193,7 +182,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       } else {
         formatter.addText(text);
       }
-    } catch (const Raised& failure) {
+    } catch (const rp::testing::FailureRaised& failure) {
       raised = true;
       number = failure.number;
     }

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdlib>
+
+#include "services/program_ending.h"
+
+namespace rp::bench {
+
+// The inputs measured never fail; a failure here is a broken benchmark.
+class AbortingEnding : public ProgramEnding {
+ public:
+  [[noreturn]] void failProgram(ErrorNumber, FailureLocation) override { std::abort(); }
+  [[noreturn]] void interruptProgram() override { std::abort(); }
+};
+
+}  // namespace rp::bench
