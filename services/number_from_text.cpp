@@ -19,7 +19,7 @@ constexpr char lowerCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<c
 constexpr bool isDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The smallest magnitude that rounds to infinity in double precision.
-constexpr long double kOverflowLimit = 0x1.fffffffffffff8p+1023L;
+constexpr Extended kOverflowLimit = 0x1.fffffffffffff8p+1023_x80;
 
 constexpr std::uint64_t kTenTo[] = {1ULL,
                                     10ULL,
@@ -147,17 +147,17 @@ double decimalValue(const DecimalNumber& n, ProgramEnding& ending) {
 
   // One factor per octal digit of |e|, lowest first; each product is rounded
   // to the 64-bit significand of the extended format.
-  const long double* powers =
+  const Extended* powers =
       e < 0 ? kPowerOfTenTable.negative.data() : kPowerOfTenTable.positive.data();
   unsigned rest = static_cast<unsigned>(e < 0 ? -e : e);
-  long double x = static_cast<long double>(mantissa);
+  Extended x = mantissa;  // exact: 19 digits fit in 64 bits
   for (int place = 0; rest != 0; ++place, rest >>= 3) {
     const unsigned digit = rest & 7U;
-    if (digit != 0) x *= powers[place * kPowerIndexStride + static_cast<int>(digit) - 1];
+    if (digit != 0) x = x * powers[place * kPowerIndexStride + static_cast<int>(digit) - 1];
   }
 
   if (x >= kOverflowLimit) fail(ending, ErrorNumber::kOverflow);
-  const double magnitude = static_cast<double>(x);
+  const double magnitude = x.toDouble();
   return n.negative ? -magnitude : magnitude;
 }
 

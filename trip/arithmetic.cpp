@@ -7,30 +7,18 @@ namespace rp {
 namespace {
 
 // Cosine arguments from this magnitude on are refused.
-constexpr Extended kCosineLimit = 0x1p31L;
+constexpr Extended kCosineLimit = 0x1p31_x80;
 // Two raised to a power of this magnitude or more is out of range.
-constexpr Extended kExponentLimit = 16384.0L;
+constexpr Extended kExponentLimit = 16384_x80;
 
 }  // namespace
-
-namespace kernel {
-
-// glibc's long double functions reduce the cosine's argument with a
-// many-digit pi and are accurate to about one unit of the 64-bit significand
-// over the ranges used here; the accuracy test holds them to that.
-Extended cos(Extended x) { return cosl(x); }
-Extended atan(Extended x) { return atanl(x); }
-Extended log2(Extended x) { return log2l(x); }
-Extended exp2(Extended x) { return exp2l(x); }
-
-}  // namespace kernel
 
 Arithmetic::Arithmetic(ProgramEnding& ending) : ending_(ending) {}
 
 Extended Arithmetic::checked(Extended result, std::source_location where) {
   // Every operand of the system is finite, so a result that is not is an
   // overflow (an infinity) or an invalid operation (a NaN): both "Overflow".
-  if (!std::isfinite(result)) {
+  if (!result.isFinite()) {
     fail(ending_, ErrorNumber::kOverflow, where);
   }
   return result;
@@ -49,10 +37,10 @@ Extended Arithmetic::multiply(Extended a, Extended b, std::source_location where
 }
 
 Extended Arithmetic::divide(Extended a, Extended b, std::source_location where) {
-  if (b == 0.0L) {
+  if (b.isZero()) {
     // Zero (or a NaN) over zero is an invalid operation, anything else over
     // zero a division by zero.
-    if (a == 0.0L || std::isnan(a)) {
+    if (a.isZero() || a.isNaN()) {
       fail(ending_, ErrorNumber::kOverflow, where);
     }
     fail(ending_, ErrorNumber::kDivisionByZero, where);
@@ -62,69 +50,69 @@ Extended Arithmetic::divide(Extended a, Extended b, std::source_location where) 
 
 Extended Arithmetic::squareRoot(Extended x, std::source_location where) {
   // The root of a negative number is invalid: a NaN, caught by the check.
-  return checked(sqrtl(x), where);
+  return checked(rp::squareRoot(x), where);
 }
 
 Extended Arithmetic::cosine(Extended x, std::source_location where) {
-  if (!(fabsl(x) < kCosineLimit)) {  // also infinities and NaNs
+  if (!(x.absolute() < kCosineLimit)) {  // also infinities and NaNs
     fail(ending_, ErrorNumber::kIllegalFunctionCall, where);
   }
   return checked(kernel::cos(x), where);
 }
 
 Extended Arithmetic::arctangent(Extended x, std::source_location where) {
-  if (!std::isfinite(x)) {
+  if (!x.isFinite()) {
     fail(ending_, ErrorNumber::kIllegalFunctionCall, where);
   }
-  const Extended q = fabsl(x);
-  Extended angle = 0.0L;
-  if (q >= 1.0L) {
+  const Extended q = x.absolute();
+  Extended angle;
+  if (q >= 1) {
     // The direct series is only good below one: go through the reciprocal.
-    angle = subtract(kHalfPi, kernel::atan(divide(1.0L, q, where)), where);
+    angle = subtract(kHalfPi, kernel::atan(divide(1, q, where)), where);
   } else {
     angle = kernel::atan(q);
   }
-  return std::signbit(x) ? -angle : angle;
+  return x.signBit() ? angle.negated() : angle;
 }
 
 Extended Arithmetic::power(Extended x, Extended y, std::source_location where) {
-  if (std::isnan(x) || std::isnan(y)) {
+  if (x.isNaN() || y.isNaN()) {
     fail(ending_, ErrorNumber::kOverflow, where);
   }
   // -0 is taken as zero: it compares equal to +0 and gives the same result.
-  if (x == 0.0L) {
-    if (y > 0.0L) {
-      return 0.0L;
+  if (x.isZero()) {
+    if (y > 0) {
+      return Extended();
     }
-    if (y == 0.0L) {
-      return 1.0L;
+    if (y.isZero()) {
+      return 1;
     }
     fail(ending_, ErrorNumber::kIllegalFunctionCall, where);
   }
   bool negate = false;
-  if (x < 0.0L) {
-    if (truncl(y) != y) {
+  if (x < 0) {
+    if (!y.isWhole()) {
       fail(ending_, ErrorNumber::kIllegalFunctionCall, where);
     }
-    negate = fmodl(y, 2.0L) != 0.0L;  // exact for every whole y
-    x = -x;
+    negate = y.isOddWhole();
+    x = x.absolute();
   }
   // The product and the power of two are each one rounded operation.
   const Extended t = multiply(y, kernel::log2(x), where);
-  if (fabsl(t) >= kExponentLimit) {
-    if (t > 0.0L) {
+  if (t.absolute() >= kExponentLimit) {
+    if (t > 0) {
       fail(ending_, ErrorNumber::kOverflow, where);
     }
-    return 0.0L;
+    return Extended();
   }
   const Extended result = checked(kernel::exp2(t), where);
-  return negate ? -result : result;
+  return negate ? result.negated() : result;
 }
 
-Extended Arithmetic::absolute(Extended x) { return fabsl(x); }
+Extended Arithmetic::absolute(Extended x) { return x.absolute(); }
 
 float Arithmetic::store(Extended x, std::source_location where) {
-  const auto single = static_cast<float>(x);  // one rounding, to nearest
+  const float single = x.toFloat();  // one rounding, to nearest
   if (!std::isfinite(single)) {
     fail(ending_, ErrorNumber::kOverflow, where);
   }
@@ -132,7 +120,7 @@ float Arithmetic::store(Extended x, std::source_location where) {
 }
 
 float degreesToRadians(Arithmetic& arithmetic) {
-  return arithmetic.store(arithmetic.divide(arithmetic.arctangent(1.0L), 45.0L));
+  return arithmetic.store(arithmetic.divide(arithmetic.arctangent(1), 45));
 }
 
 }  // namespace rp

@@ -2,12 +2,10 @@
 
 #include <source_location>
 
+#include "services/extended.h"
 #include "services/program_ending.h"
 
 namespace rp {
-
-// Every intermediate result: IEEE double extended, 64-bit significand.
-using Extended = long double;
 
 // The system's arithmetic: each operation rounds once to extended precision
 // and checks its failures where it meets them (overflow and invalid
@@ -47,18 +45,7 @@ class Arithmetic {
 // arctangent(1) / 45, stored as a single (bits 3C8EFA35).
 float degreesToRadians(Arithmetic& arithmetic);
 
-// The extended-precision functions under the checked operations, each
-// accurate to a few units in the last place of the 64-bit significand over
-// the arguments the checks let through. No failure checks of their own.
-namespace kernel {
-Extended cos(Extended x);
-// Direct arctangent, used for |x| < 1.
-Extended atan(Extended x);
-Extended log2(Extended x);
-Extended exp2(Extended x);
-}  // namespace kernel
-
 // Pi / 2 rounded correctly to the 64-bit significand.
-inline constexpr Extended kHalfPi = 0xC.90FDAA22168C235p-3L;
+inline constexpr Extended kHalfPi = 0xC.90FDAA22168C235p-3_x80;
 
 }  // namespace rp

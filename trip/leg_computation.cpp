@@ -53,7 +53,7 @@ void computeLeg(LegTable& table, int leg, float degreesToRadians, Arithmetic& ar
 
   const float angle = courseAngle(from, to, degreesToRadians, arithmetic);
 
-  Extended bearing = 0.0L;
+  Extended bearing;
   switch (courseRule(from, to)) {
     case CourseRule::kNorthEast:
       bearing = arithmetic.subtract(kNinety, angle);
