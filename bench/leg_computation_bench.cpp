@@ -13,13 +13,13 @@ rp::LegTable coastalTrip(rp::Arithmetic& arithmetic) {
   for (int leg = 0; leg <= rp::kLastLeg; ++leg) {
     rp::LegSlot& slot = table[leg];
     slot.latDegrees = static_cast<float>(41 + leg / 20);
-    slot.latMinutes = arithmetic.store(arithmetic.divide((leg * 737) % 6000, 100.0L));
-    slot.latitude = arithmetic.store(
-        arithmetic.add(slot.latDegrees, arithmetic.divide(slot.latMinutes, 60.0L)));
+    slot.latMinutes = arithmetic.store(arithmetic.divide((leg * 737) % 6000, 100));
+    slot.latitude =
+        arithmetic.store(arithmetic.add(slot.latDegrees, arithmetic.divide(slot.latMinutes, 60)));
     slot.lonDegrees = static_cast<float>(71 - leg / 10);
-    slot.lonMinutes = arithmetic.store(arithmetic.divide((leg * 1913) % 6000, 100.0L));
-    slot.longitude = arithmetic.store(
-        arithmetic.add(slot.lonDegrees, arithmetic.divide(slot.lonMinutes, 60.0L)));
+    slot.lonMinutes = arithmetic.store(arithmetic.divide((leg * 1913) % 6000, 100));
+    slot.longitude =
+        arithmetic.store(arithmetic.add(slot.lonDegrees, arithmetic.divide(slot.lonMinutes, 60)));
   }
   return table;
 }

@@ -202,9 +202,7 @@ constexpr Extended::Extended(Integer value) {
   *this = extended_detail::compose(negative, magnitude, 0);
 }
 
-constexpr Extended Extended::powerOfTwo(int e) {
-  return extended_detail::compose(false, 1, e);
-}
+constexpr Extended Extended::powerOfTwo(int e) { return extended_detail::compose(false, 1, e); }
 
 constexpr bool Extended::isWhole() const {
   if (!isFinite()) return false;

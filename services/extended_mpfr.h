@@ -4,7 +4,6 @@
 // operations and functions of the format. Only the arithmetic and the tests
 // that check it against wider references need it.
 
-#include <cstdint>  // before mpfr.h: its intmax_t functions
 #include <mpfr.h>
 
 #include "services/extended.h"

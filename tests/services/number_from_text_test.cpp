@@ -2,8 +2,8 @@
 
 #include <gmpxx.h>
 #include <gtest/gtest.h>
-#include <mpfr.h>
 
+#include <algorithm>
 #include <bit>
 #include <cfloat>
 #include <cmath>
@@ -15,8 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "services/extended_mpfr.h"
 #include "services/power_of_ten_table.h"
 #include "tests/fakes/fakes.h"
+#include "tests/services/extended_model.h"
 #include "tests/services/number_model.h"
 
 namespace rp {
@@ -319,24 +321,16 @@ TEST(NumberFromText, ScanLimit) {
   EXPECT_LT(limited.value, 1.1e254);
 }
 
-// The value of a long double exactly as a rational.
-mpq_class exactly(long double x) {
-  int exponent = 0;
-  const long double fraction = std::frexp(x, &exponent);
-  const auto significand = static_cast<std::uint64_t>(std::ldexp(fraction, 64));
-  mpz_class m;
-  mpz_import(m.get_mpz_t(), 1, 1, sizeof significand, 0, 0, &significand);
-  return mpq_class(m) * model::powerOfTwo(exponent - 64);
-}
+using model::exactly;
 
 // Every entry against MPFR's single rounding of the exact power to 64 bits.
 TEST(PowerOfTenTable, EveryEntryIsTheOnceRoundedPower) {
-  auto check = [](long k, long double entry) {
+  auto check = [](long k, Extended entry) {
     mpfr_t rounded;
     mpfr_init2(rounded, 64);
     const mpq_class exact = model::powerOfTen(k);
     const int inexact = mpfr_set_q(rounded, exact.get_mpq_t(), MPFR_RNDN);
-    EXPECT_EQ(mpfr_get_ld(rounded, MPFR_RNDN), entry) << "10^" << k;
+    EXPECT_EQ(roundedToExtended(rounded), entry) << "10^" << k;
     EXPECT_EQ(exactly(entry), model::scaleEntry(k)) << "10^" << k;
     if (k >= 0 && k <= 24) {
       EXPECT_EQ(inexact, 0) << "10^" << k << " must be exact";

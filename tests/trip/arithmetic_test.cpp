@@ -13,9 +13,11 @@
 #include <optional>
 #include <ostream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "services/extended_mpfr.h"
 #include "tests/fakes/fakes.h"
 
 namespace rp {
@@ -24,8 +26,8 @@ namespace {
 using ::rp::testing::FailureRaised;
 using ::rp::testing::ThrowingEnding;
 
-constexpr Extended kInfinity = std::numeric_limits<Extended>::infinity();
-constexpr Extended kNaN = std::numeric_limits<Extended>::quiet_NaN();
+constexpr Extended kInfinity = Extended::infinity();
+constexpr Extended kNaN = Extended::quietNaN();
 
 // --- Failure rules -------------------------------------------------------
 
@@ -33,7 +35,7 @@ struct RuleCase {
   const char* name;
   std::function<Extended(Arithmetic&)> operation;
   std::optional<ErrorNumber> failure;  // none: the operation gives `value`
-  Extended value = 0.0L;
+  Extended value{};
 };
 void PrintTo(const RuleCase& c, std::ostream* os) { *os << c.name; }
 
@@ -50,119 +52,114 @@ TEST_P(FailureRule, FailsAtTheOperationThatMeetsIt) {
   if (c.failure) {
     try {
       const Extended result = c.operation(arithmetic_);
-      FAIL() << "no failure; result " << static_cast<double>(result);
+      FAIL() << "no failure; result " << result;
     } catch (const FailureRaised& raised) {
       EXPECT_EQ(raised.number, *c.failure);
     }
   } else {
     const Extended result = c.operation(arithmetic_);
     // Bit for bit: the sign of a zero matters too.
-    EXPECT_EQ(std::signbit(result), std::signbit(c.value));
-    EXPECT_EQ(result, c.value) << static_cast<double>(result);
+    EXPECT_EQ(result.signBit(), c.value.signBit());
+    EXPECT_EQ(result, c.value) << result;
   }
 }
 
-constexpr Extended kMax = LDBL_MAX;
-constexpr Extended kTiny = LDBL_MIN;  // smallest normal
+constexpr Extended kMax = Extended::largest();
+constexpr Extended kTiny = Extended::smallestNormal();
 
 const RuleCase kRuleCases[] = {
     {"SumTooLarge", [](Arithmetic& a) { return a.add(kMax, kMax); }, ErrorNumber::kOverflow},
     {"DifferenceTooLarge", [](Arithmetic& a) { return a.subtract(-kMax, kMax); },
      ErrorNumber::kOverflow},
-    {"ProductTooLarge", [](Arithmetic& a) { return a.multiply(1e3000L, 1e3000L); },
+    {"ProductTooLarge", [](Arithmetic& a) { return a.multiply(0x1p9966_x80, 0x1p9966_x80); },
      ErrorNumber::kOverflow},
-    {"QuotientTooLarge", [](Arithmetic& a) { return a.divide(kMax, 0.5L); },
-     ErrorNumber::kOverflow},
+    {"QuotientTooLarge", [](Arithmetic& a) { return a.divide(kMax, 0.5); }, ErrorNumber::kOverflow},
     {"InfinityMinusInfinity", [](Arithmetic& a) { return a.subtract(kInfinity, kInfinity); },
      ErrorNumber::kOverflow},
     {"ProductUnderflowsToZero", [](Arithmetic& a) { return a.multiply(kTiny, kTiny); },
-     std::nullopt, 0.0L},
-    {"QuotientUnderflowsToDenormal", [](Arithmetic& a) { return a.divide(kTiny, 4.0L); },
-     std::nullopt, kTiny / 4.0L},
-    {"InexactIsNoFailure", [](Arithmetic& a) { return a.divide(1.0L, 3.0L); }, std::nullopt,
-     1.0L / 3.0L},
-    {"NonZeroOverZero", [](Arithmetic& a) { return a.divide(1.0L, 0.0L); },
+     std::nullopt, 0.0},
+    {"QuotientUnderflowsToDenormal", [](Arithmetic& a) { return a.divide(kTiny, 4.0); },
+     std::nullopt, 0x1p-16384_x80},
+    {"InexactIsNoFailure", [](Arithmetic& a) { return a.divide(1.0, 3.0); }, std::nullopt,
+     0xAAAAAAAAAAAAAAABp-65_x80},
+    {"NonZeroOverZero", [](Arithmetic& a) { return a.divide(1.0, 0.0); },
      ErrorNumber::kDivisionByZero},
-    {"NegativeOverMinusZero", [](Arithmetic& a) { return a.divide(-3.0L, -0.0L); },
+    {"NegativeOverMinusZero", [](Arithmetic& a) { return a.divide(-3.0, -0.0); },
      ErrorNumber::kDivisionByZero},
-    {"DenormalOverZero", [](Arithmetic& a) { return a.divide(kTiny / 1024.0L, 0.0L); },
+    {"DenormalOverZero", [](Arithmetic& a) { return a.divide(0x1p-16392_x80, 0.0); },
      ErrorNumber::kDivisionByZero},
-    {"ZeroOverZero", [](Arithmetic& a) { return a.divide(0.0L, 0.0L); }, ErrorNumber::kOverflow},
-    {"MinusZeroOverZero", [](Arithmetic& a) { return a.divide(-0.0L, 0.0L); },
+    {"ZeroOverZero", [](Arithmetic& a) { return a.divide(0.0, 0.0); }, ErrorNumber::kOverflow},
+    {"MinusZeroOverZero", [](Arithmetic& a) { return a.divide(-0.0, 0.0); },
      ErrorNumber::kOverflow},
-    {"ZeroOverNonZero", [](Arithmetic& a) { return a.divide(0.0L, 5.0L); }, std::nullopt, 0.0L},
-    {"RootOfNegative", [](Arithmetic& a) { return a.squareRoot(-1.0L); }, ErrorNumber::kOverflow},
-    {"RootOfMinusZero", [](Arithmetic& a) { return a.squareRoot(-0.0L); }, std::nullopt, -0.0L},
-    {"RootIsCorrectlyRounded", [](Arithmetic& a) { return a.squareRoot(2.0L); }, std::nullopt,
-     0xB.504F333F9DE6484p-3L},
-    {"CosineAtTheLimit", [](Arithmetic& a) { return a.cosine(0x1p31L); },
+    {"ZeroOverNonZero", [](Arithmetic& a) { return a.divide(0.0, 5.0); }, std::nullopt, 0.0},
+    {"RootOfNegative", [](Arithmetic& a) { return a.squareRoot(-1.0); }, ErrorNumber::kOverflow},
+    {"RootOfMinusZero", [](Arithmetic& a) { return a.squareRoot(-0.0); }, std::nullopt, -0.0},
+    {"RootIsCorrectlyRounded", [](Arithmetic& a) { return a.squareRoot(2.0); }, std::nullopt,
+     0xB.504F333F9DE6484p-3_x80},
+    {"CosineAtTheLimit", [](Arithmetic& a) { return a.cosine(0x1p31_x80); },
      ErrorNumber::kIllegalFunctionCall},
-    {"CosineBelowMinusTheLimit", [](Arithmetic& a) { return a.cosine(-0x1p31L); },
+    {"CosineBelowMinusTheLimit", [](Arithmetic& a) { return a.cosine(-0x1p31_x80); },
      ErrorNumber::kIllegalFunctionCall},
     {"CosineOfInfinity", [](Arithmetic& a) { return a.cosine(-kInfinity); },
      ErrorNumber::kIllegalFunctionCall},
     {"CosineOfNaN", [](Arithmetic& a) { return a.cosine(kNaN); },
      ErrorNumber::kIllegalFunctionCall},
-    {"CosineOfZero", [](Arithmetic& a) { return a.cosine(0.0L); }, std::nullopt, 1.0L},
+    {"CosineOfZero", [](Arithmetic& a) { return a.cosine(0.0); }, std::nullopt, 1.0},
     {"ArctangentOfInfinity", [](Arithmetic& a) { return a.arctangent(kInfinity); },
      ErrorNumber::kIllegalFunctionCall},
     {"ArctangentOfNaN", [](Arithmetic& a) { return a.arctangent(kNaN); },
      ErrorNumber::kIllegalFunctionCall},
-    {"ArctangentOfOneIsHalfOfHalfPi", [](Arithmetic& a) { return a.arctangent(1.0L); },
-     std::nullopt, kHalfPi / 2.0L},
-    {"ArctangentOfMinusOne", [](Arithmetic& a) { return a.arctangent(-1.0L); }, std::nullopt,
-     -kHalfPi / 2.0L},
+    {"ArctangentOfOneIsHalfOfHalfPi", [](Arithmetic& a) { return a.arctangent(1.0); }, std::nullopt,
+     0xC.90FDAA22168C235p-4_x80},
+    {"ArctangentOfMinusOne", [](Arithmetic& a) { return a.arctangent(-1.0); }, std::nullopt,
+     -0xC.90FDAA22168C235p-4_x80},
     {"ArctangentOfHugeIsHalfPi", [](Arithmetic& a) { return a.arctangent(kMax); }, std::nullopt,
      kHalfPi},
-    {"ArctangentOfMinusZero", [](Arithmetic& a) { return a.arctangent(-0.0L); }, std::nullopt,
-     -0.0L},
-    {"PowerOfZero", [](Arithmetic& a) { return a.power(0.0L, 2.0L); }, std::nullopt, 0.0L},
-    {"PowerOfMinusZeroIsPlusZero", [](Arithmetic& a) { return a.power(-0.0L, 3.0L); }, std::nullopt,
-     0.0L},
-    {"ZeroToTheZero", [](Arithmetic& a) { return a.power(0.0L, 0.0L); }, std::nullopt, 1.0L},
-    {"ZeroToANegativePower", [](Arithmetic& a) { return a.power(0.0L, -1.0L); },
+    {"ArctangentOfMinusZero", [](Arithmetic& a) { return a.arctangent(-0.0); }, std::nullopt, -0.0},
+    {"PowerOfZero", [](Arithmetic& a) { return a.power(0.0, 2.0); }, std::nullopt, 0.0},
+    {"PowerOfMinusZeroIsPlusZero", [](Arithmetic& a) { return a.power(-0.0, 3.0); }, std::nullopt,
+     0.0},
+    {"ZeroToTheZero", [](Arithmetic& a) { return a.power(0.0, 0.0); }, std::nullopt, 1.0},
+    {"ZeroToANegativePower", [](Arithmetic& a) { return a.power(0.0, -1.0); },
      ErrorNumber::kIllegalFunctionCall},
-    {"MinusZeroToANegativePower", [](Arithmetic& a) { return a.power(-0.0L, -2.0L); },
+    {"MinusZeroToANegativePower", [](Arithmetic& a) { return a.power(-0.0, -2.0); },
      ErrorNumber::kIllegalFunctionCall},
-    {"NegativeToAFraction", [](Arithmetic& a) { return a.power(-2.0L, 0.5L); },
+    {"NegativeToAFraction", [](Arithmetic& a) { return a.power(-2.0, 0.5); },
      ErrorNumber::kIllegalFunctionCall},
-    {"NegativeSquared", [](Arithmetic& a) { return a.power(-2.0L, 2.0L); }, std::nullopt, 4.0L},
-    {"NegativeCubed", [](Arithmetic& a) { return a.power(-2.0L, 3.0L); }, std::nullopt, -8.0L},
-    {"NegativeToMinusOne", [](Arithmetic& a) { return a.power(-4.0L, -1.0L); }, std::nullopt,
-     -0.25L},
-    {"NegativeToAHugeEvenPower", [](Arithmetic& a) { return a.power(-1.0L, 0x1p70L); },
-     std::nullopt, 1.0L},
-    {"AnyToTheZero", [](Arithmetic& a) { return a.power(-7.5L, 0.0L); }, std::nullopt, 1.0L},
-    {"TwoToTheLastFinitePower", [](Arithmetic& a) { return a.power(2.0L, 16383.0L); }, std::nullopt,
-     0x1p16383L},
-    {"TwoTo16384", [](Arithmetic& a) { return a.power(2.0L, 16384.0L); }, ErrorNumber::kOverflow},
-    {"TwoToMinus16384IsZero", [](Arithmetic& a) { return a.power(2.0L, -16384.0L); }, std::nullopt,
-     0.0L},
-    {"TwoToMinus16383IsDenormal", [](Arithmetic& a) { return a.power(2.0L, -16383.0L); },
-     std::nullopt, 0x1p-16383L},
-    {"SquareTooLarge", [](Arithmetic& a) { return a.power(1e3000L, 2.0L); },
+    {"NegativeSquared", [](Arithmetic& a) { return a.power(-2.0, 2.0); }, std::nullopt, 4.0},
+    {"NegativeCubed", [](Arithmetic& a) { return a.power(-2.0, 3.0); }, std::nullopt, -8.0},
+    {"NegativeToMinusOne", [](Arithmetic& a) { return a.power(-4.0, -1.0); }, std::nullopt, -0.25},
+    {"NegativeToAHugeEvenPower", [](Arithmetic& a) { return a.power(-1.0, 0x1p70_x80); },
+     std::nullopt, 1.0},
+    {"AnyToTheZero", [](Arithmetic& a) { return a.power(-7.5, 0.0); }, std::nullopt, 1.0},
+    {"TwoToTheLastFinitePower", [](Arithmetic& a) { return a.power(2.0, 16383.0); }, std::nullopt,
+     0x1p16383_x80},
+    {"TwoTo16384", [](Arithmetic& a) { return a.power(2.0, 16384.0); }, ErrorNumber::kOverflow},
+    {"TwoToMinus16384IsZero", [](Arithmetic& a) { return a.power(2.0, -16384.0); }, std::nullopt,
+     0.0},
+    {"TwoToMinus16383IsDenormal", [](Arithmetic& a) { return a.power(2.0, -16383.0); },
+     std::nullopt, 0x1p-16383_x80},
+    {"SquareTooLarge", [](Arithmetic& a) { return a.power(0x1p9966_x80, 2.0); },
      ErrorNumber::kOverflow},
-    {"SquareTooSmallIsZero", [](Arithmetic& a) { return a.power(1e-3000L, 2.0L); }, std::nullopt,
-     0.0L},
-    {"NegativeCubeTooLarge", [](Arithmetic& a) { return a.power(-1e2000L, 3.0L); },
+    {"SquareTooSmallIsZero", [](Arithmetic& a) { return a.power(0x1p-9966_x80, 2.0); },
+     std::nullopt, 0.0},
+    {"NegativeCubeTooLarge", [](Arithmetic& a) { return a.power(-0x1p6644_x80, 3.0); },
      ErrorNumber::kOverflow},
-    {"PowerOfInfinity", [](Arithmetic& a) { return a.power(kInfinity, 2.0L); },
+    {"PowerOfInfinity", [](Arithmetic& a) { return a.power(kInfinity, 2.0); },
      ErrorNumber::kOverflow},
-    {"StoreTooLarge", [](Arithmetic& a) { return a.store(3.5e38L); }, ErrorNumber::kOverflow},
-    {"StoreNegativeTooLarge", [](Arithmetic& a) { return a.store(-1e39L); },
-     ErrorNumber::kOverflow},
+    {"StoreTooLarge", [](Arithmetic& a) { return a.store(3.5e38); }, ErrorNumber::kOverflow},
+    {"StoreNegativeTooLarge", [](Arithmetic& a) { return a.store(-1e39); }, ErrorNumber::kOverflow},
     {"StoreHalfwayAboveLargestRoundsToInfinity",
-     [](Arithmetic& a) { return a.store(Extended{FLT_MAX} + 0x1p103L); }, ErrorNumber::kOverflow},
+     [](Arithmetic& a) { return a.store(0x1FFFFFFp103_x80); }, ErrorNumber::kOverflow},
     {"StoreJustBelowHalfwayRoundsToLargest",
-     [](Arithmetic& a) { return a.store(Extended{FLT_MAX} + 0x1p103L - 0x1p64L); }, std::nullopt,
-     FLT_MAX},
-    {"StoreUnderflowsToZero", [](Arithmetic& a) { return a.store(1e-50L); }, std::nullopt, 0.0L},
-    {"StoreToDenormal", [](Arithmetic& a) { return a.store(0x1p-140L); }, std::nullopt, 0x1p-140L},
-    {"StoreRoundsTiesToEven", [](Arithmetic& a) { return a.store(1.0L + 0x1p-24L); }, std::nullopt,
-     1.0L},
+     [](Arithmetic& a) { return a.store(0xFFFFFF7FFFFFFFFFp64_x80); }, std::nullopt, FLT_MAX},
+    {"StoreUnderflowsToZero", [](Arithmetic& a) { return a.store(1e-50); }, std::nullopt, 0.0},
+    {"StoreToDenormal", [](Arithmetic& a) { return a.store(0x1p-140_x80); }, std::nullopt,
+     0x1p-140_x80},
+    {"StoreRoundsTiesToEven", [](Arithmetic& a) { return a.store(0x1.000001p0_x80); }, std::nullopt,
+     1.0},
     {"StoreRoundsOnce",  // rounding through a double first would give 1
-     [](Arithmetic& a) { return a.store(1.0L + 0x1p-24L + 0x1p-60L); }, std::nullopt,
-     1.0L + 0x1p-23L},
+     [](Arithmetic& a) { return a.store(0x1.000001000000001p0_x80); }, std::nullopt, 0x1.000002p0},
     {"StoreOfNaN", [](Arithmetic& a) { return a.store(kNaN); }, ErrorNumber::kOverflow},
 };
 
@@ -175,7 +172,7 @@ TEST(FailureLocation, IsTheCallersLine) {
   Arithmetic arithmetic(ending);
   const std::uint16_t lineOfDivide = __LINE__ + 2;
   try {
-    arithmetic.divide(1.0L, 0.0L);
+    arithmetic.divide(1.0, 0.0);
     FAIL();
   } catch (const FailureRaised& raised) {
     EXPECT_EQ(raised.where.step, lineOfDivide);
@@ -183,7 +180,7 @@ TEST(FailureLocation, IsTheCallersLine) {
   }
   const std::uint16_t lineOfPower = __LINE__ + 2;
   try {
-    arithmetic.power(2.0L, 20000.0L);
+    arithmetic.power(2.0, 20000.0);
     FAIL();
   } catch (const FailureRaised& raised) {
     EXPECT_EQ(raised.where.step, lineOfPower);
@@ -202,7 +199,7 @@ TEST(DegreesToRadians, IsArctangentOfOneOver45StoredAsASingle) {
 class Big {
  public:
   Big() { mpfr_init2(value_, 128); }
-  explicit Big(Extended x) : Big() { mpfr_set_ld(value_, x, MPFR_RNDN); }
+  explicit Big(Extended x) : Big() { assignExtended(value_, x); }
   ~Big() { mpfr_clear(value_); }
   Big(const Big&) = delete;
   Big& operator=(const Big&) = delete;
@@ -216,7 +213,7 @@ class Big {
 // 64-bit significand at the exact value (denormals: the smallest unit).
 double ulpError(Extended actual, mpfr_ptr exact) {
   if (mpfr_zero_p(exact)) {
-    return actual == 0.0L ? 0.0 : std::numeric_limits<double>::infinity();
+    return actual == 0.0 ? 0.0 : std::numeric_limits<double>::infinity();
   }
   Big difference;
   Big a(actual);
@@ -228,11 +225,11 @@ double ulpError(Extended actual, mpfr_ptr exact) {
 }
 
 // The exact value rounded to the 64-bit significand.
-Extended rounded(mpfr_ptr exact) { return mpfr_get_ld(exact, MPFR_RNDN); }
+Extended rounded(mpfr_ptr exact) { return roundedToExtended(exact); }
 
 struct Accuracy {
   double worstUlps = 0.0;
-  Extended worstArgument = 0.0L;
+  Extended worstArgument = 0.0;
   int count = 0;
   int correctlyRounded = 0;
 
@@ -248,30 +245,51 @@ struct Accuracy {
     }
   }
   void report(const char* function) const {
-    std::printf("%-28s %5d arguments, worst %.3f ulp at %.21Lg, %d correctly rounded\n", function,
-                count, worstUlps, worstArgument, correctlyRounded);
+    std::ostringstream worst;
+    worst << worstArgument;
+    std::printf("%-28s %5d arguments, worst %.3f ulp at %s, %d correctly rounded\n", function,
+                count, worstUlps, worst.str().c_str(), correctlyRounded);
     ::testing::Test::RecordProperty(std::string(function) + "_worst_ulps",
                                     std::to_string(worstUlps));
   }
 };
 
-// Fixed seeds: every run checks the same arguments.
+// Fixed seeds: every run, on every machine, checks the same arguments. No
+// host function makes them; each draw fills the whole 64-bit significand.
 class Arguments {
  public:
   explicit Arguments(unsigned seed) : random_(seed) {}
-  Extended uniform(Extended low, Extended high) {
-    return low + (high - low) * std::uniform_real_distribution<long double>(0.0L, 1.0L)(random_);
+  Extended uniform(double low, double high) {
+    const double d = low + (high - low) * std::uniform_real_distribution<double>(0.0, 1.0)(random_);
+    return filled(d);
   }
-  // Magnitudes spread evenly over the decades from low to high, either sign.
-  Extended logUniform(Extended low, Extended high, bool bothSigns) {
-    const Extended x = expl(uniform(logl(low), logl(high)));
+  // Magnitudes spread evenly over the binades from low to high, either sign.
+  Extended logUniform(double low, double high, bool bothSigns) {
+    std::uniform_int_distribution<int> exponents(std::ilogb(low), std::ilogb(high) - 1);
+    const auto biased = static_cast<std::uint16_t>(exponents(random_) + Extended::kExponentBias);
+    const Extended x = Extended::fromBits(biased, random_() | Extended::kLeadingBit);
     return bothSigns && (random_() & 1U) != 0 ? -x : x;
   }
   std::uint64_t bits() { return random_(); }
 
  private:
+  // The low eleven bits that a double leaves empty, drawn too.
+  Extended filled(Extended x) {
+    if (x.biasedExponent() == 0) return x;
+    return Extended::fromBits(x.signAndExponent(), x.significand() | (random_() & 0x7FFU));
+  }
+
   std::mt19937_64 random_;
 };
+
+// The finite number next to x on the side of zero (x finite, not zero).
+Extended nextTowardZero(Extended x) {
+  if (x.significand() == Extended::kLeadingBit && x.biasedExponent() > 1) {
+    return Extended::fromBits(static_cast<std::uint16_t>(x.signAndExponent() - 1),
+                              ~std::uint64_t{0});
+  }
+  return Extended::fromBits(x.signAndExponent(), x.significand() - 1);
+}
 
 // A few units of the 64-bit significand; none of this shows at single
 // precision except in ties.
@@ -287,13 +305,13 @@ TEST_F(TranscendentalAccuracy, Cosine) {
   Arguments arguments(1);
   std::vector<Extended> xs;
   for (int i = 0; i < 2000; ++i) {
-    xs.push_back(arguments.uniform(-4.0L, 4.0L));
+    xs.push_back(arguments.uniform(-4.0, 4.0));
   }
   for (int i = 0; i < 2000; ++i) {
-    xs.push_back(arguments.logUniform(1.0L, 0x1p31L, true));
+    xs.push_back(arguments.logUniform(1.0, 0x1p31, true));
   }
-  xs.push_back(std::nextafter(0x1p31L, 0.0L));  // the largest accepted
-  xs.push_back(-std::nextafter(0x1p31L, 0.0L));
+  xs.push_back(nextTowardZero(0x1p31_x80));  // the largest accepted
+  xs.push_back(-nextTowardZero(0x1p31_x80));
   // The hardest arguments are the extended numbers nearest the zeros.
   Big pi;
   mpfr_set_prec(pi.get(), 256);
@@ -304,9 +322,9 @@ TEST_F(TranscendentalAccuracy, Cosine) {
     mpfr_set_prec(zero.get(), 256);
     mpfr_mul_ui(zero.get(), pi.get(), k, MPFR_RNDN);
     mpfr_div_2ui(zero.get(), zero.get(), 1, MPFR_RNDN);
-    const Extended x = mpfr_get_ld(zero.get(), MPFR_RNDN);
+    const Extended x = roundedToExtended(zero.get());
     xs.push_back(x);
-    xs.push_back(std::nextafter(x, 0.0L));
+    xs.push_back(nextTowardZero(x));
   }
   Accuracy accuracy;
   for (const Extended x : xs) {
@@ -315,20 +333,22 @@ TEST_F(TranscendentalAccuracy, Cosine) {
     accuracy.add(x, arithmetic_.cosine(x), exact.get());
   }
   accuracy.report("cosine");
-  EXPECT_LE(accuracy.worstUlps, kFewUlps) << static_cast<double>(accuracy.worstArgument);
+  EXPECT_LE(accuracy.worstUlps, kFewUlps) << accuracy.worstArgument;
+  // One implementation everywhere: the correctly rounded one.
+  EXPECT_EQ(accuracy.correctlyRounded, accuracy.count);
 }
 
 TEST_F(TranscendentalAccuracy, Arctangent) {
   Arguments arguments(2);
   std::vector<Extended> xs;
   for (int i = 0; i < 3000; ++i) {
-    xs.push_back(arguments.logUniform(1e-30L, 1e30L, true));
+    xs.push_back(arguments.logUniform(1e-30, 1e30, true));
   }
   for (int i = 0; i < 1000; ++i) {  // both sides of one, where the formula changes
-    xs.push_back(1.0L + arguments.uniform(-1e-3L, 1e-3L));
-    xs.push_back(1.0L + static_cast<Extended>(i - 500) * 0x1p-63L);
+    xs.push_back(1.0 + arguments.uniform(-1e-3, 1e-3));
+    xs.push_back(Extended(1) + Extended(i - 500) * 0x1p-63_x80);
   }
-  xs.push_back(std::nextafter(1.0L, 0.0L));
+  xs.push_back(nextTowardZero(1));
   Accuracy accuracy;
   for (const Extended x : xs) {
     Big exact(x);
@@ -336,17 +356,17 @@ TEST_F(TranscendentalAccuracy, Arctangent) {
     accuracy.add(x, arithmetic_.arctangent(x), exact.get());
   }
   accuracy.report("arctangent");
-  EXPECT_LE(accuracy.worstUlps, kFewUlps) << static_cast<double>(accuracy.worstArgument);
+  EXPECT_LE(accuracy.worstUlps, kFewUlps) << accuracy.worstArgument;
 }
 
 TEST_F(TranscendentalAccuracy, BaseTwoLogarithm) {
   Arguments arguments(3);
   std::vector<Extended> xs;
   for (int i = 0; i < 3000; ++i) {  // the arguments of the squares
-    xs.push_back(arguments.logUniform(1e-40L, 1e40L, false));
+    xs.push_back(arguments.logUniform(1e-40, 1e40, false));
   }
   for (int i = 0; i < 1000; ++i) {
-    xs.push_back(1.0L + arguments.uniform(-0.3L, 0.3L));
+    xs.push_back(1.0 + arguments.uniform(-0.3, 0.3));
   }
   Accuracy accuracy;
   for (const Extended x : xs) {
@@ -355,7 +375,8 @@ TEST_F(TranscendentalAccuracy, BaseTwoLogarithm) {
     accuracy.add(x, kernel::log2(x), exact.get());
   }
   accuracy.report("log2");
-  EXPECT_LE(accuracy.worstUlps, kFewUlps) << static_cast<double>(accuracy.worstArgument);
+  EXPECT_LE(accuracy.worstUlps, kFewUlps) << accuracy.worstArgument;
+  EXPECT_EQ(accuracy.correctlyRounded, accuracy.count);
 }
 
 TEST_F(TranscendentalAccuracy, PowerOfTwo) {
@@ -365,30 +386,30 @@ TEST_F(TranscendentalAccuracy, PowerOfTwo) {
   int outside = 0;
   for (int i = 0; i < 4000; ++i) {
     const Extended t =
-        i < 3000 ? arguments.uniform(-20000.0L, 20000.0L) : arguments.uniform(-300.0L, 300.0L);
+        i < 3000 ? arguments.uniform(-20000.0, 20000.0) : arguments.uniform(-300.0, 300.0);
     // log2 2 is exactly one, so 2^t through the power is the power of two
     // under its range rules.
-    if (t >= 16384.0L) {
-      EXPECT_THROW(arithmetic_.power(2.0L, t), FailureRaised) << static_cast<double>(t);
+    if (t >= 16384.0) {
+      EXPECT_THROW(arithmetic_.power(2.0, t), FailureRaised) << t;
       ++outside;
       continue;
     }
-    if (t <= -16384.0L) {
-      EXPECT_EQ(arithmetic_.power(2.0L, t), 0.0L);
+    if (t <= -16384.0) {
+      EXPECT_EQ(arithmetic_.power(2.0, t), 0.0);
       ++outside;
       continue;
     }
     Big exact(t);
     mpfr_exp2(exact.get(), exact.get(), MPFR_RNDN);
     kernelAccuracy.add(t, kernel::exp2(t), exact.get());
-    powerAccuracy.add(t, arithmetic_.power(2.0L, t), exact.get());
+    powerAccuracy.add(t, arithmetic_.power(2.0, t), exact.get());
   }
   kernelAccuracy.report("exp2");
   powerAccuracy.report("power(2,t)");
   EXPECT_GT(outside, 0);
-  EXPECT_LE(kernelAccuracy.worstUlps, kFewUlps)
-      << static_cast<double>(kernelAccuracy.worstArgument);
-  EXPECT_LE(powerAccuracy.worstUlps, kFewUlps) << static_cast<double>(powerAccuracy.worstArgument);
+  EXPECT_EQ(kernelAccuracy.correctlyRounded, kernelAccuracy.count);
+  EXPECT_LE(kernelAccuracy.worstUlps, kFewUlps) << kernelAccuracy.worstArgument;
+  EXPECT_LE(powerAccuracy.worstUlps, kFewUlps) << powerAccuracy.worstArgument;
 }
 
 // A square through the logarithm carries the rounding of t = 2 log2 x into
@@ -398,15 +419,15 @@ TEST_F(TranscendentalAccuracy, PowerOfTwo) {
 // ties.
 struct SquareRange {
   const char* name;
-  Extended low;
-  Extended high;
+  double low;
+  double high;
   double boundUlps;
 };
 
 TEST_F(TranscendentalAccuracy, SquareAgreesWithProduct) {
   const SquareRange ranges[] = {
-      {"square 1e-3..1e3", 1e-3L, 1e3L, 24.0},
-      {"square 1e-40..1e40", 1e-40L, 1e40L, 200.0},
+      {"square 1e-3..1e3", 1e-3, 1e3, 24.0},
+      {"square 1e-40..1e40", 1e-40, 1e40, 200.0},
   };
   Arguments arguments(5);
   for (const SquareRange& range : ranges) {
@@ -415,9 +436,9 @@ TEST_F(TranscendentalAccuracy, SquareAgreesWithProduct) {
       const Extended x = arguments.logUniform(range.low, range.high, true);
       Big exact(x);
       mpfr_sqr(exact.get(), exact.get(), MPFR_RNDN);
-      const Extended square = arithmetic_.power(x, 2.0L);
+      const Extended square = arithmetic_.power(x, 2.0);
       accuracy.add(x, square, exact.get());
-      EXPECT_GT(square, 0.0L);
+      EXPECT_GT(square, 0.0);
     }
     accuracy.report(range.name);
     EXPECT_LE(accuracy.worstUlps, range.boundUlps) << range.name;

@@ -1,7 +1,6 @@
 #include "trip/leg_computation.h"
 
 #include <gtest/gtest.h>
-#include <mpfr.h>
 
 #include <bit>
 #include <cmath>
@@ -13,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "services/extended_mpfr.h"
 #include "tests/fakes/fakes.h"
 
 namespace rp {
@@ -37,13 +37,13 @@ struct PositionFields {
 LegSlot slotFrom(const PositionFields& fields, Arithmetic& arithmetic) {
   LegSlot slot;
   slot.latDegrees = arithmetic.store(fields.latDegrees);
-  slot.latMinutes = arithmetic.store(arithmetic.divide(fields.latHundredths, 100.0L));
+  slot.latMinutes = arithmetic.store(arithmetic.divide(fields.latHundredths, 100.0));
   slot.latitude =
-      arithmetic.store(arithmetic.add(slot.latDegrees, arithmetic.divide(slot.latMinutes, 60.0L)));
+      arithmetic.store(arithmetic.add(slot.latDegrees, arithmetic.divide(slot.latMinutes, 60.0)));
   slot.lonDegrees = arithmetic.store(fields.lonDegrees);
-  slot.lonMinutes = arithmetic.store(arithmetic.divide(fields.lonHundredths, 100.0L));
+  slot.lonMinutes = arithmetic.store(arithmetic.divide(fields.lonHundredths, 100.0));
   slot.longitude =
-      arithmetic.store(arithmetic.add(slot.lonDegrees, arithmetic.divide(slot.lonMinutes, 60.0L)));
+      arithmetic.store(arithmetic.add(slot.lonDegrees, arithmetic.divide(slot.lonMinutes, 60.0)));
   return slot;
 }
 
@@ -493,28 +493,28 @@ class Reference {
   Result leg(const LegSlot& from, const LegSlot& to, float degreesToRadians) {
     const Extended dLat = sub(to.latitude, from.latitude);
     const Extended dLat2 = square(dLat);
-    const Extended midLat = div(mul(add(to.latitude, from.latitude), degreesToRadians), 2.0L);
-    mpfr_set_ld(a_, midLat, MPFR_RNDN);
+    const Extended midLat = div(mul(add(to.latitude, from.latitude), degreesToRadians), 2);
+    assignExtended(a_, midLat);
     mpfr_cos(a_, a_, MPFR_RNDN);
-    const Extended cosMid = mpfr_get_ld(a_, MPFR_RNDN);
+    const Extended cosMid = roundedToExtended(a_);
     const Extended dLon = sub(to.longitude, from.longitude);
     const Extended s = add(dLat2, mul(square(cosMid), square(dLon)));
-    mpfr_set_ld(a_, s, MPFR_RNDN);
+    assignExtended(a_, s);
     mpfr_sqrt(a_, a_, MPFR_RNDN);
     Result r{};
-    r.legMiles = single(mul(mpfr_get_ld(a_, MPFR_RNDN), kMilesPerDegree));
+    r.legMiles = single(mul(roundedToExtended(a_), kMilesPerDegree));
     r.cumulativeMiles = single(add(from.cumulativeMiles, r.legMiles));
-    const Extended q = fabsl(div(dLat, add(mul(cosMid, dLon), kCourseGuard)));
+    const Extended q = div(dLat, add(mul(cosMid, dLon), kCourseGuard)).absolute();
     r.courseAngle = single(div(atan(q), degreesToRadians));
     return r;
   }
 
  private:
   Extended op(int (*f)(mpfr_ptr, mpfr_srcptr, mpfr_srcptr, mpfr_rnd_t), Extended x, Extended y) {
-    mpfr_set_ld(a_, x, MPFR_RNDN);
-    mpfr_set_ld(b_, y, MPFR_RNDN);
+    assignExtended(a_, x);
+    assignExtended(b_, y);
     f(c_, a_, b_, MPFR_RNDN);
-    return mpfr_get_ld(c_, MPFR_RNDN);
+    return roundedToExtended(c_);
   }
   Extended add(Extended x, Extended y) { return op(mpfr_add, x, y); }
   Extended sub(Extended x, Extended y) { return op(mpfr_sub, x, y); }
@@ -522,32 +522,32 @@ class Reference {
   Extended div(Extended x, Extended y) { return op(mpfr_div, x, y); }
   // 2^(2 log2 |x|): the logarithm rounded, doubled exactly, the power rounded.
   Extended square(Extended x) {
-    if (x == 0.0L) {
-      return 0.0L;
+    if (x.isZero()) {
+      return Extended();
     }
-    mpfr_set_ld(a_, fabsl(x), MPFR_RNDN);
+    assignExtended(a_, x.absolute());
     mpfr_log2(a_, a_, MPFR_RNDN);
     mpfr_mul_2ui(a_, a_, 1, MPFR_RNDN);
     mpfr_exp2(a_, a_, MPFR_RNDN);
-    return mpfr_get_ld(a_, MPFR_RNDN);
+    return roundedToExtended(a_);
   }
   Extended atan(Extended q) {
-    if (q < 1.0L) {
-      mpfr_set_ld(a_, q, MPFR_RNDN);
+    if (q < 1) {
+      assignExtended(a_, q);
       mpfr_atan(a_, a_, MPFR_RNDN);
-      return mpfr_get_ld(a_, MPFR_RNDN);
+      return roundedToExtended(a_);
     }
-    mpfr_set_ld(a_, div(1.0L, q), MPFR_RNDN);
+    assignExtended(a_, div(1, q));
     mpfr_atan(a_, a_, MPFR_RNDN);
     mpfr_const_pi(b_, MPFR_RNDN);
     mpfr_div_2ui(b_, b_, 1, MPFR_RNDN);
     mpfr_sub(c_, b_, a_, MPFR_RNDN);
-    return mpfr_get_ld(c_, MPFR_RNDN);
+    return roundedToExtended(c_);
   }
   static float single(Extended x) {
     mpfr_t v;
     mpfr_init2(v, 64);
-    mpfr_set_ld(v, x, MPFR_RNDN);
+    assignExtended(v, x);
     const float f = mpfr_get_flt(v, MPFR_RNDN);
     mpfr_clear(v);
     return f;
@@ -613,7 +613,7 @@ TEST_F(LegComputation, SquaresGoThroughThePower) {
     EXPECT_EQ(bitsOf(reference.leg(table_[0], table_[1], degreesToRadians_).legMiles),
               tie.legMiles);
     const Extended dLat = Extended{tie.toLatitude} - tie.fromLatitude;
-    EXPECT_EQ(bitsOf(static_cast<float>(sqrtl(dLat * dLat) * 60.0L)), tie.byProduct);
+    EXPECT_EQ(bitsOf((squareRoot(dLat * dLat) * 60).toFloat()), tie.byProduct);
   }
 }
 

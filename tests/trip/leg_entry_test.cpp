@@ -107,7 +107,7 @@ TEST_F(LegEntryTest, TheWorkedLineStoresItsSixSingles) {
   EXPECT_EQ(slot.lonMinutes, 20.45F);
   EXPECT_NEAR(slot.longitude, 7.340833, 5e-7);
   // Each value is rounded once from the extended sum of the stored singles.
-  EXPECT_EQ(slot.longitude, static_cast<float>(7.0L + static_cast<long double>(20.45F) / 60.0L));
+  EXPECT_EQ(slot.longitude, (Extended(7) + Extended(20.45F) / 60).toFloat());
   EXPECT_EQ(slot.legMiles, 0.0F);
 }
 
