@@ -13,6 +13,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 BINARY = os.environ.get("ROUTEPLOTTER_BINARY") or os.path.join(
     HERE, "..", "..", "build", "routeplotter")
 
+# A cross-built binary runs under its emulator, e.g. "qemu-aarch64 -L /usr/aarch64-linux-gnu".
+EMULATOR = shlex.split(os.environ.get("ROUTEPLOTTER_EMULATOR", ""))
+
 UTF8_ENV = {"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}
 
 
@@ -161,7 +164,7 @@ def run_stream(data, env=None, timeout=20):
     """The program with both handles redirected and no terminal at all."""
     settings = dict(os.environ)
     settings.update(env or {})
-    return subprocess.run([BINARY], input=data, capture_output=True, env=settings,
+    return subprocess.run([*EMULATOR, BINARY], input=data, capture_output=True, env=settings,
                           timeout=timeout, start_new_session=True)
 
 

@@ -1,0 +1,181 @@
+"""The same trips give the same bytes on every machine.
+
+A fixed, seeded set of trips runs in one session through pipes, each trip
+printed; the trips that end in a failure run one each. Standard output and the
+printer's bytes must equal those of a second run: of the build machine's
+binary (ROUTEPLOTTER_REFERENCE) when this one is cross-built, or else of this
+binary on an emulated x86-64 processor of another model, whose floating-point
+unit gives other last bits for the host's own functions.
+"""
+
+import hashlib
+import os
+import random
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+from harness import BINARY, EMULATOR, lines_input
+
+REFERENCE = os.environ.get("ROUTEPLOTTER_REFERENCE", "")
+SEED = 20261222
+RANDOM_TRIPS = 300
+
+START = "413000 710000"
+
+
+def field(rng, low, high, width):
+    return str(rng.randint(low, high)).zfill(width)
+
+
+def random_position(rng):
+    """A position anywhere leg entry reads it: both hemispheres by the sign
+    character, the full width of every field."""
+    lat = "-" + str(rng.randint(1, 9)) if rng.random() < 0.3 else field(rng, 0, 89, 2)
+    lon = "-" + str(rng.randint(1, 9)) if rng.random() < 0.3 else field(rng, 0, 99, 2)
+    return lat + field(rng, 0, 5999, 4) + " " + lon + field(rng, 0, 5999, 4)
+
+
+# Trips of the edge rows: legs along a meridian and a parallel, the same
+# point, exponent-form minutes, negative degrees, huge values that still fit,
+# the equator ending a trip, and the worked trips.
+EDGE_TRIPS = [
+    [START, "423000 710000", "403000 710000", "403000 710000", "413000 700000",
+     "413000 720000"],
+    [START, "420000 702500", "412030 695015", "405000 703000", "411500 712000"],
+    [START, "240000 810000", "322000 644500", START],
+    [START, "451E12 071E-2", "00-1E3 99.5E1", "1.5E10 012E-3", "-54000 -99999"],
+    ["000001 000000", "00-1 1 003E40"],
+    ["413000 000000", "413000 003E40"],
+    ["001E13 000000", "00-9E9 001E30", "000001 00-9E9"],
+    [START, "000000 710000", "423000 710000"],
+    ["-93000 -90000", "-93000 -90000", "993000 999999"],
+    ["000001 000000", "0000.1 0000.1", "001E-9 00-1E9"],
+]
+
+# Trips that end the program, each in a run of its own: the mid-latitude
+# angle beyond the cosine's range (5), a running total beyond a single (6),
+# minutes too large for a single (6), a type mark that does not fit (13).
+FAILING_TRIPS = [
+    ("cosine", b"Illegal function call", [START, "002E15 000000"]),
+    ("total", b"Overflow", ["413000 000000", "413000 003E40", "413000 000000"]),
+    ("minutes", b"Overflow", [START, "009E99 000000"]),
+    ("mark", b"Type mismatch", [START, "415.5% 710000"]),
+]
+
+
+def trip_lines(positions, title):
+    lines = []
+    for leg, position in enumerate(positions):
+        assert len(position) == 13, position
+        lines += [str(leg), position]
+    return lines + ["q", "n", "y", title]
+
+
+def session_script(rng):
+    trips = [list(trip) for trip in EDGE_TRIPS]
+    for _ in range(RANDOM_TRIPS):
+        legs = rng.choice([1, 2, 3, 5, 8, 13]) if rng.random() < 0.95 else 50
+        trips.append([random_position(rng) for _ in range(legs + 1)])
+    lines = []
+    for number, trip in enumerate(trips):
+        lines += trip_lines(trip, "trip %d" % number)
+        lines.append("d" if number + 1 < len(trips) else "q")
+    return lines
+
+
+def failing_script(positions):
+    # After the failure nothing more is read; the rest only keeps a run
+    # that does not fail from waiting.
+    return trip_lines(positions, "failing") + ["q"]
+
+
+class Outputs:
+    """Runs one binary with a printer file of its own."""
+
+    def __init__(self, command, folder):
+        self.command = command
+        self.folder = folder
+
+    def run(self, name, lines):
+        printer = os.path.join(self.folder, name + ".lpt")
+        open(printer, "wb").close()
+        settings = dict(os.environ, ROUTEPLOTTER_LPT1=printer, LANG="C.UTF-8", LC_ALL="C.UTF-8")
+        result = subprocess.run(self.command, input=lines_input(*lines), capture_output=True,
+                                env=settings, timeout=600, start_new_session=True)
+        with open(printer, "rb") as f:
+            printed = f.read()
+        return result.returncode, result.stdout, printed
+
+
+def reference_command():
+    if REFERENCE:
+        return [REFERENCE]
+    qemu = shutil.which("qemu-x86_64")
+    if qemu and not EMULATOR:
+        # A processor model without the host's extensions.
+        return [qemu, "-cpu", "qemu64", BINARY]
+    return None
+
+
+class SameNumbersOnEveryMachine(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        # Printer files on a memory file system: each byte is a synchronous write.
+        base = "/dev/shm" if os.path.isdir("/dev/shm") else None
+        cls.folder = tempfile.TemporaryDirectory(dir=base)
+        cls.session = session_script(random.Random(SEED))
+        cls.ours = Outputs([*EMULATOR, BINARY], cls.folder.name)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.folder.cleanup()
+
+    def compare(self, name, lines, reference):
+        status, stdout, printed = self.ours.run(name, lines)
+        if reference is not None:
+            ref_status, ref_stdout, ref_printed = reference.run(name + ".reference", lines)
+            self.assertEqual(status, ref_status, name)
+            # On a difference, the first differing line, not megabytes.
+            for ours, theirs in zip(stdout.split(b"\n"), ref_stdout.split(b"\n")):
+                self.assertEqual(ours, theirs, name + ": standard output")
+            self.assertEqual(hashlib.sha256(stdout).hexdigest(),
+                             hashlib.sha256(ref_stdout).hexdigest(), name)
+            for ours, theirs in zip(printed.split(b"\n"), ref_printed.split(b"\n")):
+                self.assertEqual(ours, theirs, name + ": printer")
+            self.assertEqual(printed, ref_printed, name + ": printer")
+        return status, stdout, printed
+
+    def reference(self):
+        command = reference_command()
+        if command is None:
+            return None
+        return Outputs(command, self.folder.name)
+
+    def test_session_of_trips(self):
+        reference = self.reference()
+        status, stdout, printed = self.compare("session", self.session, reference)
+        self.assertEqual(status, 0)
+        # Every trip was computed and printed: one title per trip.
+        trips = len(EDGE_TRIPS) + RANDOM_TRIPS
+        self.assertEqual(printed.count(b"Leg   Latitude"), trips)
+        self.assertEqual(stdout.count(b"Printout (y/n)? "), trips)
+        # The edge rows show their figures: due north, then due south.
+        self.assertIn(b" 1:  42~ 30.00'    71~  0.00'     60.00     60.00      0.0~", printed)
+        if reference is None:
+            self.skipTest("no second machine to compare with")
+
+    def test_failing_trips(self):
+        reference = self.reference()
+        for name, message, positions in FAILING_TRIPS:
+            with self.subTest(name):
+                status, stdout, _ = self.compare(name, failing_script(positions), reference)
+                self.assertEqual(status, 255, name)
+                self.assertIn(message, stdout)
+        if reference is None:
+            self.skipTest("no second machine to compare with")
+
+
+if __name__ == "__main__":
+    unittest.main()
