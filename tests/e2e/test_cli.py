@@ -1,6 +1,7 @@
 """The command line, installation and the Debian package."""
 
 import glob
+import gzip
 import os
 import shutil
 import subprocess
@@ -59,28 +60,86 @@ class Installation(unittest.TestCase):
             result = subprocess.run([program, "--version"], capture_output=True)
             self.assertEqual(result.stdout, f"routeplotter {version()}\n".encode())
 
-    @unittest.skipUnless(shutil.which("cpack") and shutil.which("dpkg-deb"), "no cpack or dpkg")
-    def test_the_debian_package_installs_and_runs(self):
-        with tempfile.TemporaryDirectory() as out:
-            subprocess.run(["cpack", "-G", "DEB", "-B", out, "--config",
-                            os.path.join(BUILD_DIR, "CPackConfig.cmake")],
-                           check=True, capture_output=True, cwd=BUILD_DIR)
-            packages = glob.glob(os.path.join(out, "routeplotter*.deb"))
-            self.assertEqual(len(packages), 1, os.listdir(out))
-            listing = subprocess.run(["dpkg-deb", "-c", packages[0]], capture_output=True,
-                                     text=True, check=True).stdout
-            self.assertIn("./usr/bin/routeplotter", listing)
-            self.assertIn("./usr/share/man/man1/routeplotter.1", listing)
-            if os.geteuid() != 0 or not shutil.which("dpkg"):
-                self.skipTest("dpkg -i needs root")
-            subprocess.run(["dpkg", "-i", packages[0]], check=True, capture_output=True)
-            try:
-                result = subprocess.run(["/usr/bin/routeplotter", "--version"],
-                                        capture_output=True)
-                self.assertEqual(result.returncode, 0)
-                self.assertEqual(result.stdout, f"routeplotter {version()}\n".encode())
-            finally:
-                subprocess.run(["dpkg", "-r", "routeplotter"], capture_output=True)
+    def test_uninstall_removes_what_install_put_there_and_nothing_else(self):
+        with tempfile.TemporaryDirectory() as root:
+            env = dict(os.environ, DESTDIR=root)
+            neighbour = os.path.join(root, "opt/rp/bin/other-program")
+            os.makedirs(os.path.dirname(neighbour))
+            with open(neighbour, "w") as f:
+                f.write("not ours\n")
+            subprocess.run(["cmake", "--install", BUILD_DIR, "--prefix", "/opt/rp"], check=True,
+                           env=env, capture_output=True)
+            result = subprocess.run(["cmake", "-DPREFIX=/opt/rp", "-P",
+                                     os.path.join(BUILD_DIR, "uninstall.cmake")],
+                                    env=env, capture_output=True, text=True)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertFalse(os.path.exists(os.path.join(root, "opt/rp/bin/routeplotter")))
+            self.assertFalse(os.path.exists(
+                os.path.join(root, "opt/rp/share/man/man1/routeplotter.1")))
+            self.assertTrue(os.path.exists(neighbour))
+
+
+REPO = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+
+
+class DebianPackage(unittest.TestCase):
+    """The package built from this source tree, unpacked and run in the
+    test's own folder: nothing is installed on the machine. One build, so
+    one case, with a check after another."""
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="rp-deb-")
+        self.addCleanup(shutil.rmtree, self.dir, ignore_errors=True)
+        self.root = os.path.join(self.dir, "root")
+
+    def field(self, package, name):
+        return subprocess.run(["dpkg-deb", "-f", package, name], capture_output=True,
+                              text=True, check=True).stdout.strip()
+
+    def test_the_package_builds_unpacks_runs_and_passes_lintian(self):
+        result = subprocess.run([os.path.join(REPO, "packaging", "build-deb"), self.dir,
+                                 "--jobs", "2"], capture_output=True, text=True)
+        self.assertEqual(result.returncode, 0, "the package build failed:\n" + result.stderr)
+        packages = sorted(glob.glob(os.path.join(self.dir, "routeplotter_*.deb")))
+        arch = subprocess.run(["dpkg", "--print-architecture"], capture_output=True, text=True,
+                              check=True).stdout.strip()
+        self.assertEqual([os.path.basename(p) for p in packages],
+                         [f"routeplotter_{version()}_{arch}.deb"])
+        package = packages[0]
+        subprocess.run(["dpkg-deb", "-x", package, self.root], check=True)
+        program = os.path.join(self.root, "usr/bin/routeplotter")
+
+        with self.subTest("the unpacked program runs"):
+            result = subprocess.run([program, "--version"], capture_output=True, timeout=10)
+            self.assertEqual(result.returncode, 0)
+            self.assertEqual(result.stdout, f"routeplotter {version()}\n".encode())
+
+        with self.subTest("Depends come from the shared libraries"):
+            depends = self.field(package, "Depends")
+            self.assertRegex(depends, r"\blibc6 \(>= ")
+            self.assertRegex(depends, r"\blib(ncursesw6|tinfo6) \(>= ")
+
+        with self.subTest("manual page, copyright and changelog"):
+            page_file = os.path.join(self.root, "usr/share/man/man1/routeplotter.1.gz")
+            with gzip.open(page_file, "rt") as f:
+                first_line = f.readline()
+            self.assertIn(f'"routeplotter {version()}"', first_line)
+            with open(os.path.join(self.root, "usr/share/doc/routeplotter/copyright")) as f:
+                self.assertIn("Copyright: 2026 The routeplotter authors", f.read())
+            changelog = os.path.join(self.root, "usr/share/doc/routeplotter/changelog.gz")
+            with gzip.open(changelog, "rt") as f:
+                self.assertTrue(f.read().startswith(f"routeplotter ({version()})"))
+
+        with self.subTest("hardened, stripped, no build folder named"):
+            result = subprocess.run([os.path.join(REPO, "packaging", "check-hardening"), program,
+                                     REPO, self.dir], capture_output=True, text=True)
+            self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+
+        with self.subTest("lintian: no error, no warning"):
+            result = subprocess.run(["lintian", *glob.glob(os.path.join(self.dir, "*.deb"))],
+                                    capture_output=True, text=True)
+            complaints = [l for l in result.stdout.splitlines() if l[:2] in ("E:", "W:")]
+            self.assertEqual(complaints, [], result.stdout + result.stderr)
 
 
 if __name__ == "__main__":
