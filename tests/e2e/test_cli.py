@@ -3,6 +3,7 @@
 import glob
 import gzip
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -31,6 +32,7 @@ class CommandLine(unittest.TestCase):
         self.assertEqual(result.returncode, 0)
         self.assertIn(b"usage: routeplotter", result.stdout)
         self.assertIn(b"ROUTEPLOTTER_LPT1", result.stdout)
+        self.assertIn(b"man routeplotter", result.stdout)
         result = self.run_with("--version")
         self.assertEqual(result.returncode, 0)
         self.assertEqual(result.stdout, f"routeplotter {version()}\n".encode())
@@ -42,6 +44,68 @@ class CommandLine(unittest.TestCase):
                 self.assertEqual(result.returncode, 2)
                 self.assertEqual(result.stdout, b"")
                 self.assertEqual(result.stderr, b"usage: routeplotter [--help | --version]\n")
+
+
+REPO = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+
+
+def error_table():
+    """(number, message) of every failure the program knows, from its table."""
+    with open(os.path.join(REPO, "services", "error_number.h")) as f:
+        numbers = dict(re.findall(r"\b(k\w+) = (\d+)", f.read()))
+    with open(os.path.join(REPO, "services", "error_number.cpp")) as f:
+        source = f.read()
+    pairs = re.findall(r"ErrorNumber::(k\w+)\W[^\"]*?\"([^\"]+)\"", source)
+    return [(int(numbers[name]), message) for name, message in pairs]
+
+
+class ManualPage(unittest.TestCase):
+    def page(self):
+        with open(os.path.join(BUILD_DIR, "routeplotter.1")) as f:
+            return f.read()
+
+    def test_every_section_is_there(self):
+        sections = re.findall(r"^\.SH (.+)$", self.page(), re.M)
+        for name in ("NAME", "SYNOPSIS", "DESCRIPTION", "KEYS", "ENVIRONMENT", "FILES",
+                     "EXIT STATUS", "DIAGNOSTICS", "SEE ALSO"):
+            self.assertIn(name, sections)
+
+    def test_the_version_is_real_in_the_source_and_the_built_page(self):
+        with open(os.path.join(REPO, "doc", "routeplotter.1")) as f:
+            source_head = f.readline()
+        self.assertRegex(source_head, r'"routeplotter \d+\.\d+\.\d+"')
+        self.assertIn(f'"routeplotter {version()}"', self.page().split("\n")[0])
+
+    def test_every_failure_message_with_its_number_and_the_closing_prompt(self):
+        page = self.page()
+        table = error_table()
+        self.assertGreaterEqual(len(table), 13)
+        diagnostics = page[page.index(".SH DIAGNOSTICS"):]
+        for number, message in table:
+            with self.subTest(number=number):
+                self.assertTrue(
+                    re.search(rf"^\.B {number}\n\.I {re.escape(message)}$", diagnostics, re.M)
+                    or re.search(rf"\b{number}\n\.RI \( \"{re.escape(message)}\" \)", diagnostics),
+                    message)
+        self.assertIn("Unprintable error", diagnostics)
+        self.assertIn("Hit any key to return to system", diagnostics)
+        self.assertIn("*Break*", diagnostics)
+
+    def test_the_settings_and_the_print_commands(self):
+        page = self.page()
+        for name in ("ROUTEPLOTTER_LPT1", "ROUTEPLOTTER_LPT2", "ROUTEPLOTTER_LPT3", "LPDEST",
+                     "PRINTER", "NO87", "TERM", "LANG", "LC_ALL"):
+            self.assertRegex(page, rf"\b{name}\b")
+        self.assertIn(".BR lp (1),\n.BR lpstat (1)", page)
+
+    @unittest.skipUnless(shutil.which("man"), "no man")
+    def test_man_reads_it_without_a_warning(self):
+        result = subprocess.run(["man", "--warnings", "-E", "UTF-8", "-l", "-Tutf8", "-Z",
+                                 os.path.join(BUILD_DIR, "routeplotter.1")],
+                                capture_output=True, text=True,
+                                env=dict(os.environ, LC_ALL="C.UTF-8", MANWIDTH="80"))
+        self.assertEqual(result.returncode, 0)
+        self.assertEqual(result.stderr, "")
 
 
 class Installation(unittest.TestCase):
@@ -77,9 +141,6 @@ class Installation(unittest.TestCase):
             self.assertFalse(os.path.exists(
                 os.path.join(root, "opt/rp/share/man/man1/routeplotter.1")))
             self.assertTrue(os.path.exists(neighbour))
-
-
-REPO = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 
 
 class DebianPackage(unittest.TestCase):
