@@ -1,6 +1,7 @@
 // routeplotter's entry point: the command line, then the Linux platform
 // roles, then the program, which ends the process itself.
 
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -28,12 +29,25 @@ void printHelp() {
       "distance, running total and course for every leg.\n"
       "\n"
       "Environment:\n"
-      "  ROUTEPLOTTER_LPT1   the printer: device node, named pipe or existing file\n"
-      "                      (default /dev/lp0)\n"
+      "  ROUTEPLOTTER_LPT1   the printer: lp:QUEUE, lp: for the default queue, or a\n"
+      "                      device node, named pipe or existing file (default: the\n"
+      "                      default print queue, else /dev/lp0)\n"
       "  NO87                a text written once at start\n"
       "\n"
-      "Exit status: 0 after quit or Ctrl-C, 255 after a failure, 2 for a bad argument.\n",
+      "Exit status: 0 after quit or Ctrl-C, 255 after a failure, 2 for a bad argument.\n"
+      "\n"
+      "The manual page, man routeplotter, tells the whole dialogue, the keys, the\n"
+      "settings and every failure message.\n",
       stdout);
+}
+
+// What --help and --version wrote must have arrived (a full disk, a closed
+// pipe): otherwise a message on standard error and a failing status.
+int finishStandardOutput() {
+  if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return 0;
+  const int error = errno;
+  std::fprintf(stderr, "routeplotter: cannot write to standard output: %s\n", std::strerror(error));
+  return 1;
 }
 
 // A terminal that cannot serve as a screen while standard output is the
@@ -57,14 +71,15 @@ class HiddenScreen : public rp::NullScreen {
 }  // namespace
 
 int main(int argc, char** argv) {
+  rp::openClosedStandardHandles();
   if (argc > 1) {
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
       printHelp();
-      return 0;
+      return finishStandardOutput();
     }
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
       std::printf("routeplotter %s\n", ROUTEPLOTTER_VERSION);
-      return 0;
+      return finishStandardOutput();
     }
     std::fputs(kUsage, stderr);
     return 2;

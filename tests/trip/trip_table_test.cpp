@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "services/extended.h"
 #include "tests/fakes/fakes.h"
 
 namespace rp {
@@ -45,13 +46,11 @@ class RecordingChannel : public OutputChannel {
 // The six position fields as leg entry stores them from a position line.
 void placePosition(LegSlot& slot, int latDegrees, int latField, int lonDegrees, int lonField) {
   slot.latDegrees = static_cast<float>(latDegrees);
-  slot.latMinutes = static_cast<float>(static_cast<long double>(latField) / 100.0L);
-  slot.latitude = static_cast<float>(static_cast<long double>(slot.latDegrees) +
-                                     static_cast<long double>(slot.latMinutes) / 60.0L);
+  slot.latMinutes = (Extended(latField) / 100).toFloat();
+  slot.latitude = (Extended(slot.latDegrees) + Extended(slot.latMinutes) / 60).toFloat();
   slot.lonDegrees = static_cast<float>(lonDegrees);
-  slot.lonMinutes = static_cast<float>(static_cast<long double>(lonField) / 100.0L);
-  slot.longitude = static_cast<float>(static_cast<long double>(slot.lonDegrees) +
-                                      static_cast<long double>(slot.lonMinutes) / 60.0L);
+  slot.lonMinutes = (Extended(lonField) / 100).toFloat();
+  slot.longitude = (Extended(slot.lonDegrees) + Extended(slot.lonMinutes) / 60).toFloat();
 }
 
 // Computed values, given as the nearest singles to their decimals.
