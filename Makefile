@@ -12,13 +12,14 @@ JOBS         ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS  ?=
 PREFIX       ?= /usr/local
 
-# command-or-file : Debian package
+# command-or-file : Debian package (with :ARCH for another architecture's)
 # The program alone (make build, make run).
 BUILD_DEPS = \
   cmake:cmake \
   g++:g++ \
   pkg-config:pkg-config \
-  /usr/include/ncursesw/curses.h:libncurses-dev
+  /usr/include/ncursesw/curses.h:libncurses-dev \
+  /usr/include/mpfr.h:libmpfr-dev
 # What the tests add (make test, make sanitize); the package test builds
 # and checks the Debian package.
 TEST_DEPS = \
@@ -26,7 +27,6 @@ TEST_DEPS = \
   python3:python3 \
   /usr/include/gtest/gtest.h:libgtest-dev \
   /usr/include/gmpxx.h:libgmp-dev \
-  /usr/include/mpfr.h:libmpfr-dev \
   /usr/include/benchmark/benchmark.h:libbenchmark-dev \
   $(PACKAGE_DEPS)
 # The Debian package (make package, make reproducible).
@@ -45,7 +45,8 @@ OWN_FLAGS = -DROUTEPLOTTER_WERROR=ON
 
 .PHONY: all deps deps-test deps-package deps-fuzz check-packages configure configure-tests \
         build run test sanitize format bench fuzz install uninstall package check-hardening \
-        reproducible clean
+        reproducible clean \
+        $(CROSS_TARGETS)
 
 all: build
 
@@ -71,7 +72,7 @@ deps-fuzz: deps
 check-packages:
 	@missing=""; \
 	for d in $(PACKAGES); do \
-	  what=$${d%%:*}; pkg=$${d##*:}; \
+	  what=$${d%%:*}; pkg=$${d#*:}; \
 	  case "$$what" in \
 	    /*) [ -e "$$what" ] || missing="$$missing $$pkg" ;; \
 	    *) command -v "$$what" >/dev/null 2>&1 || missing="$$missing $$pkg" ;; \
@@ -175,9 +176,60 @@ check-hardening: deps-package
 reproducible: deps-package
 	@packaging/check-reproducible $(BUILD_DIR)/reproducible
 
+# Cross builds for the boats' arm boards, 64-bit (arm64) and 32-bit (armhf),
+# with Debian's cross compilers and the multiarch development packages. Their
+# tests run under qemu-user: every unit test, and the end-to-end cases that
+# drive the program through pipes, whose bytes must equal this machine's.
+CROSS_ARCHES   = arm64 armhf
+TRIPLET_arm64  = aarch64-linux-gnu
+TRIPLET_armhf  = arm-linux-gnueabihf
+QEMU_arm64     = qemu-aarch64
+QEMU_armhf     = qemu-arm
+CROSS_TARGETS  = $(foreach a,$(CROSS_ARCHES),deps-$(a) build-$(a) test-$(a) package-$(a))
+# Tests of the Linux realisations that qemu-user cannot host: a child forked
+# by the test program hangs in the emulator before it runs, and a signal does
+# not interrupt a write blocked on a full pipe. They run on the machine itself.
+QEMU_CANNOT_HOST = LinuxProcessTest[.](ExitStatusAsAShellSeesIt|InterruptSignalsAreIgnored|WithPromptsOffABrokenPipeIsAnErrorCode)|OpenClosedStandardHandlesTest[.]ClosedHandlesGetDevNullAndOpenOnesStay|TerminalSignalTest[.]StopRestoresAndContinueRedraws|PipeFixture[.]WriteInterruptedBySignalIsRetried
+cross_deps = \
+  $(TRIPLET_$(1))-g++:g++-$(TRIPLET_$(1)) \
+  $(QEMU_$(1)):qemu-user \
+  /usr/lib/$(TRIPLET_$(1))/libncursesw.so:libncurses-dev:$(1) \
+  /usr/lib/$(TRIPLET_$(1))/libgmp.so:libgmp-dev:$(1) \
+  /usr/lib/$(TRIPLET_$(1))/libmpfr.so:libmpfr-dev:$(1) \
+  /usr/lib/$(TRIPLET_$(1))/libgtest.a:libgtest-dev:$(1)
+
+# The architecture joins dpkg's list first, so that apt finds its packages.
+$(addprefix deps-,$(CROSS_ARCHES)): deps-%: deps-test
+	@if ! { dpkg --print-architecture; dpkg --print-foreign-architectures; } | grep -qx $*; then \
+	  if [ "$$(id -u)" = 0 ]; then \
+	    echo "adding the architecture $*"; dpkg --add-architecture $*; \
+	  else \
+	    echo "add the architecture with: sudo dpkg --add-architecture $*"; exit 1; \
+	  fi; \
+	fi
+	@$(MAKE) check-packages PACKAGES="$(call cross_deps,$*)"
+
+$(addprefix build-,$(CROSS_ARCHES)): build-%: deps-%
+	@if [ ! -f build-$*/CMakeCache.txt ]; then \
+	  cmake -S . -B build-$* $(OWN_FLAGS) -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/$(TRIPLET_$*).cmake \
+	    -DROUTEPLOTTER_TESTS=ON -DROUTEPLOTTER_BENCH=OFF \
+	    -DROUTEPLOTTER_REFERENCE_BINARY=$(CURDIR)/$(BUILD_DIR)/routeplotter $(CMAKE_FLAGS) >/dev/null \
+	    || exit 1; \
+	fi
+	@cmake --build build-$* -j $(JOBS) --target routeplotter
+
+$(addprefix test-,$(CROSS_ARCHES)): test-%: build-% build
+	@cmake --build build-$* -j $(JOBS)
+	@python3 tests/run_tests.py build-$* -j $(JOBS) --timeout 900 -E '$(QEMU_CANNOT_HOST)'
+
+$(addprefix package-,$(CROSS_ARCHES)): package-%: deps-% deps-package
+	@rm -rf build-$*/package
+	@packaging/build-deb build-$*/package --arch $* --jobs $(JOBS)
+	lintian --fail-on error,warning build-$*/package/*.deb
+
 format:
 	@command -v clang-format >/dev/null 2>&1 || { echo "install it with: sudo apt-get install -y clang-format"; exit 1; }
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(addprefix build-,$(CROSS_ARCHES))

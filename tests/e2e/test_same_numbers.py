@@ -21,12 +21,28 @@ from harness import BINARY, EMULATOR, lines_input
 REFERENCE = os.environ.get("ROUTEPLOTTER_REFERENCE", "")
 SEED = 20261222
 RANDOM_TRIPS = 300
+MERIDIAN_TRIPS = 20
 
 START = "413000 710000"
 
 
 def field(rng, low, high, width):
     return str(rng.randint(low, high)).zfill(width)
+
+
+def meridian_trip(rng):
+    """Fifty legs along one meridian at latitudes of thousands of degrees
+    (exponent-form minutes): each length is a latitude difference times 60,
+    which often falls on a tie between two singles, and at these sizes the
+    table shows every unit of the single. A machine that carries other
+    intermediate bits prints other digits here first."""
+    lon = field(rng, 0, 99, 2) + field(rng, 0, 5999, 4)
+    trip = []
+    for _ in range(51):
+        minutes = ("%02dE%d" % (rng.randint(10, 99), rng.randint(5, 7)) if rng.random() < 0.8
+                   else field(rng, 0, 5999, 4))
+        trip.append(field(rng, 0, 89, 2) + minutes + " " + lon)
+    return trip
 
 
 def random_position(rng):
@@ -78,6 +94,7 @@ def session_script(rng):
     for _ in range(RANDOM_TRIPS):
         legs = rng.choice([1, 2, 3, 5, 8, 13]) if rng.random() < 0.95 else 50
         trips.append([random_position(rng) for _ in range(legs + 1)])
+    trips += [meridian_trip(rng) for _ in range(MERIDIAN_TRIPS)]
     lines = []
     for number, trip in enumerate(trips):
         lines += trip_lines(trip, "trip %d" % number)
@@ -158,7 +175,7 @@ class SameNumbersOnEveryMachine(unittest.TestCase):
         status, stdout, printed = self.compare("session", self.session, reference)
         self.assertEqual(status, 0)
         # Every trip was computed and printed: one title per trip.
-        trips = len(EDGE_TRIPS) + RANDOM_TRIPS
+        trips = len(EDGE_TRIPS) + RANDOM_TRIPS + MERIDIAN_TRIPS
         self.assertEqual(printed.count(b"Leg   Latitude"), trips)
         self.assertEqual(stdout.count(b"Printout (y/n)? "), trips)
         # The edge rows show their figures: due north, then due south.
