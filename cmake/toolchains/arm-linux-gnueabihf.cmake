@@ -19,3 +19,7 @@ set(ENV{PKG_CONFIG_PATH} "")
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm -L /usr/arm-linux-gnueabihf)
 
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE armhf)
+
+# g++ notes that the passing of some structures changed in GCC 7.1; the
+# whole program is built by one compiler, so the note says nothing here.
+set(CMAKE_CXX_FLAGS_INIT "-Wno-psabi")

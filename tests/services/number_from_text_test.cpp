@@ -527,7 +527,9 @@ std::optional<ExactDecimal> exactDecimalOf(double v) {
   int binaryExponent = 0;
   const double fraction = std::frexp(v, &binaryExponent);
   const auto n = static_cast<std::int64_t>(std::ldexp(fraction, 53));
-  mpz_class d(static_cast<long>(n));
+  // Through the bytes: a long has 32 bits on armhf.
+  mpz_class d;
+  mpz_import(d.get_mpz_t(), 1, 1, sizeof n, 0, 0, &n);
   long exponent = 0;
   const long shift = binaryExponent - 53;
   if (shift >= 0) {
