@@ -19,7 +19,12 @@ DEPS = \
   /usr/include/gtest/gtest.h:libgtest-dev \
   /usr/include/gmpxx.h:libgmp-dev \
   /usr/include/mpfr.h:libmpfr-dev \
-  /usr/include/benchmark/benchmark.h:libbenchmark-dev
+  /usr/include/benchmark/benchmark.h:libbenchmark-dev \
+  /usr/include/cups/cups.h:libcups2-dev \
+  /usr/sbin/cupsd:cups \
+  /usr/sbin/lpadmin:cups-client \
+  /usr/lib/cups/backend/cups-pdf:printer-driver-cups-pdf \
+  /usr/bin/pdftoppm:poppler-utils
 
 FUZZ_DIR     ?= build-fuzz
 FUZZ_SECONDS ?= 60

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/program.h"
+#include "platform/cups_print_client.h"
 #include "platform/linux_devices.h"
 #include "platform/linux_process.h"
 #include "platform/linux_std_handles.h"
@@ -28,8 +29,10 @@ void printHelp() {
       "distance, running total and course for every leg.\n"
       "\n"
       "Environment:\n"
-      "  ROUTEPLOTTER_LPT1   the printer: device node, named pipe or existing file\n"
-      "                      (default /dev/lp0)\n"
+      "  ROUTEPLOTTER_LPT1   the printer: lp:NAME (or lp:NAME/INSTANCE) for a print\n"
+      "                      queue, lp: for the default queue, else a device node,\n"
+      "                      named pipe or existing file (default: the default\n"
+      "                      print queue, else /dev/lp0)\n"
       "  NO87                a text written once at start\n"
       "\n"
       "Exit status: 0 after quit or Ctrl-C, 255 after a failure, 2 for a bad argument.\n",
@@ -75,7 +78,9 @@ int main(int argc, char** argv) {
 
   rp::LinuxStdHandles handles(0, 1);
   rp::LinuxProcess process;
-  rp::LinuxDevices devices([&process](std::string_view name) { return process.environment(name); });
+  rp::CupsLibrary printService;
+  rp::LinuxDevices devices([&process](std::string_view name) { return process.environment(name); },
+                           [&printService] { return printService.newClient(); });
 
   rp::NullScreen noScreen;
   UnavailableScreen unavailableScreen;
