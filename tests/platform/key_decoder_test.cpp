@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/fakes/case_name.h"
+
 namespace rp {
 namespace {
 
@@ -175,9 +177,7 @@ const SequenceCase kKeyTable[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(KeyTable, SequenceTest, ::testing::ValuesIn(kKeyTable),
-                         [](const ::testing::TestParamInfo<SequenceCase>& param) {
-                           return std::string(param.param.name);
-                         });
+                         rp::testing::caseName);
 
 TEST(KeyDecoderTest, NoKeyEverDecodesAsInterrupt) {
   // {0, 0} is Ctrl-Break to the line editor: no sequence may produce it.

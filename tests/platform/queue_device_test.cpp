@@ -10,6 +10,7 @@
 
 #include "app/program.h"
 #include "platform/linux_devices.h"
+#include "tests/fakes/case_name.h"
 #include "tests/fakes/fake_print_service.h"
 #include "tests/fakes/fakes.h"
 
@@ -256,7 +257,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "lp:", [](FakePrintService& s) { s.queues["office"].accepting = false; }},
         RefusalCase{"UnsetAndTheDefaultRejects", std::nullopt,
                     [](FakePrintService& s) { s.queues["office"].accepting = false; }}),
-    [](const auto& p) { return std::string(p.param.name); });
+    testing::caseName);
 
 TEST_F(QueueDeviceTest, BadQueueNamesNeverReachTheService) {
   for (const std::string& setting :

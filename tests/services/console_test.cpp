@@ -5,13 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/fakes/case_name.h"
 #include "tests/fakes/console_fixture.h"
 
 namespace rp {
 namespace {
 
 using testing::ConsoleRig;
-using testing::FailureRaised;
+using testing::raised;
 using testing::repeated;
 using testing::RigOptions;
 using testing::ScreenCounts;
@@ -63,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
                     170,
                     {repeated(80, 'b'), repeated(80, 'b'), repeated(10, 'b'), ""},
                     {4, 1}}),
-    [](const ::testing::TestParamInfo<FitOnScreen>& p) { return std::string(p.param.name); });
+    rp::testing::caseName);
 
 // ---- Scrolling.
 
@@ -152,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
         ControlCase{"UpMoves", "ab\rcd\x1eX", {"abX", "cd"}, {1, 4}, 0},
         ControlCase{"UpStaysAtTheTop", "ab\x1eX", {"abX"}, {1, 4}, 0},
         ControlCase{"DownMoves", "ab\x1fX", {"ab", "  X"}, {2, 4}, 0}),
-    [](const ::testing::TestParamInfo<ControlCase>& p) { return std::string(p.param.name); });
+    rp::testing::caseName);
 
 TEST(ConsoleControl, LeftFromColumnOneLandsInTheLastColumnOfTheRowAbove) {
   ConsoleRig rig;
@@ -286,7 +287,7 @@ INSTANTIATE_TEST_SUITE_P(
                               "ab\x01\x02"
                               "cd",
                               1, 1}),
-    [](const ::testing::TestParamInfo<RunCase>& p) { return std::string(p.param.name); });
+    rp::testing::caseName);
 
 // ---- Stream mode.
 
@@ -334,7 +335,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StreamCase{"NothingWraps", repeated(100, 'x'), false, repeated(100, 'x'),
                                  100},
                       StreamCase{"HighBytesUnchanged", "\xf8\xe0", false, "\xf8\xe0", 2}),
-    [](const ::testing::TestParamInfo<StreamCase>& p) { return std::string(p.param.name); });
+    rp::testing::caseName);
 
 TEST(ConsoleStream, FitRuleStillBreaksBeforeATextThatDoesNotFit) {
   ConsoleRig rig(RigOptions{.outputIsConsole = false});
@@ -371,12 +372,7 @@ class ConsoleWithoutScreen : public ::testing::TestWithParam<FirstOperation> {};
 TEST_P(ConsoleWithoutScreen, FirstOperationFailsAndTheReportStillReachesStandardOutput) {
   ConsoleRig rig;
   rig.screen.available_ = false;
-  try {
-    GetParam().run(rig.console);
-    FAIL() << "no failure";
-  } catch (const FailureRaised& f) {
-    EXPECT_EQ(f.number, ErrorNumber::kDeviceUnavailable);
-  }
+  EXPECT_EQ(raised([&] { GetParam().run(rig.console); }), ErrorNumber::kDeviceUnavailable);
   rig.console.lineEnd();
   rig.console.putText("Device unavailable");
   rig.console.lineEnd();
@@ -392,7 +388,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FirstOperation{"PutText", [](Console& c) { c.putText("x"); }},
                       FirstOperation{"LineEnd", [](Console& c) { c.lineEnd(); }},
                       FirstOperation{"PrintLine", [](Console& c) { c.printLine("x"); }}),
-    [](const ::testing::TestParamInfo<FirstOperation>& p) { return std::string(p.param.name); });
+    rp::testing::caseName);
 
 // ---- Screen modes and the key-label row.
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/fakes/case_name.h"
 #include "tests/fakes/console_fixture.h"
 
 namespace rp {
@@ -197,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
                  repeated(247, 'a') + " b", 0},
         EditCase{"TabOverwritingAtTheLimit", script() << repeated(255, 'a') << kHome << kTab,
                  repeated(8, ' ') + repeated(247, 'a'), 0}),
-    [](const ::testing::TestParamInfo<EditCase>& p) { return std::string(p.param.name); });
+    rp::testing::caseName);
 
 // ---- Keys typed ahead: the pending group.
 
@@ -235,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
                   repeated(16, 'b') + repeated(4, 'c'), repeated(240, 'a') + "cccc", 1},
         GroupCase{"SeventeenGoInAsSixteenAndOne", "", repeated(17, 'x'), repeated(17, 'x'), 0},
         GroupCase{"LongTypeAhead", "", repeated(100, 'y'), repeated(100, 'y'), 0}),
-    [](const ::testing::TestParamInfo<GroupCase>& p) { return std::string(p.param.name); });
+    rp::testing::caseName);
 
 TEST(PendingGroup, AnotherKeyPutsTheGroupInBeforeItsAction) {
   ConsoleRig rig;
@@ -309,7 +310,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"PadUp240", KeyEvent{240, scan::kUp}, "ab cdY", 1},
         KeyCase{"Typed240", KeyEvent{240, 0}, "ab cd\xf0Y", 0},
         KeyCase{"CtrlMEnds", KeyEvent{13, 0x32}, "ab cd", 0}),
-    [](const ::testing::TestParamInfo<KeyCase>& p) { return std::string(p.param.name); });
+    rp::testing::caseName);
 
 // ---- The cursor while waiting.
 
@@ -428,7 +429,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EchoCost{"BackspaceAtTheEnd", "abcdef", 6, "abcde", 5, 1, 1},
                       EchoCost{"DeleteInTheMiddle", "abcdef", 2, "abdef", 2, 1, 4},
                       EchoCost{"EraseLineBlanksTheFreedCells", "abcdef", 6, "", 0, 1, 6}),
-    [](const ::testing::TestParamInfo<EchoCost>& p) { return std::string(p.param.name); });
+    rp::testing::caseName);
 
 TEST(EchoCosts, CursorMoveWritesNoCell) {
   ConsoleRig rig;
@@ -487,7 +488,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KeystrokeCost{"InsertInTheMiddle",
                                     script() << "abcdef" << kHome << kRight << kRight << kIns, "X",
                                     1, 5}),
-    [](const ::testing::TestParamInfo<KeystrokeCost>& p) { return std::string(p.param.name); });
+    rp::testing::caseName);
 
 // ---- Lines longer than the rest of the row.
 
@@ -559,7 +560,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, PromptAtTheEdge,
     ::testing::Values(EdgeCase{"Typed", "ab", {repeated(78, 'p') + "?", "ab", ""}, {3, 1}},
                       EdgeCase{"EnterAlone", "", {repeated(78, 'p') + "?", ""}, {2, 1}}),
-    [](const ::testing::TestParamInfo<EdgeCase>& p) { return std::string(p.param.name); });
+    rp::testing::caseName);
 
 // ---- The key-label row from the editor.
 
