@@ -166,6 +166,9 @@ void PromptedInput::endLine(const Text& line, std::optional<LineView>& view) {
     console_.putText(line);
   }
   console_.lineEnd();
+  // The program works on the answer now (a printout may wait on a slow
+  // printer): the terminal must not show a cursor that waits for input.
+  console_.flush();
 }
 
 }  // namespace rp

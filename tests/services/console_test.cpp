@@ -155,6 +155,45 @@ INSTANTIATE_TEST_SUITE_P(
         ControlCase{"DownMoves", "ab\x1fX", {"ab", "  X"}, {2, 4}, 0}),
     rp::testing::caseName);
 
+// A tab on narrow screens: below 8 columns no tab stop can be reached, so the
+// tab ends at the start of the next row; from 8 columns on it reaches a stop.
+struct NarrowTabCase {
+  const char* name;
+  int width;
+  std::string text;
+  std::vector<std::string> rows;  // rows 1.. without trailing blanks
+  ScreenPosition cursor;          // column width + 1: pending wrap
+};
+
+class ConsoleNarrowTab : public ::testing::TestWithParam<NarrowTabCase> {};
+
+TEST_P(ConsoleNarrowTab, TabEndsOnEveryWidth) {
+  const NarrowTabCase& c = GetParam();
+  ConsoleRig rig(RigOptions{c.width, 25});
+  rig.console.clearScreen();
+  rig.console.putText(c.text);
+  for (std::size_t i = 0; i < c.rows.size(); ++i) {
+    EXPECT_EQ(rig.screen.trimmedRow(static_cast<int>(i) + 1), c.rows[i]) << "row " << i + 1;
+  }
+  EXPECT_EQ(rig.console.screenCursor(), c.cursor);
+  EXPECT_EQ(rig.screen.scrolls, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Widths, ConsoleNarrowTab,
+    ::testing::Values(
+        NarrowTabCase{"Width1", 1, "\tX", {"", "X", ""}, {2, 2}},
+        NarrowTabCase{"Width1AfterAPendingWrap", 1, "a\tX", {"a", "", "X"}, {3, 2}},
+        NarrowTabCase{"Width7FromColumnOne", 7, "\tX", {"", "X", ""}, {2, 2}},
+        NarrowTabCase{"Width7MidRow", 7, "ab\tX", {"ab", "X", ""}, {2, 2}},
+        NarrowTabCase{"Width7AfterAPendingWrap", 7, "abcdefg\tX", {"abcdefg", "", "X"}, {3, 2}},
+        NarrowTabCase{"Width7TwoTabs", 7, "\t\tX", {"", "", "X"}, {3, 2}},
+        NarrowTabCase{"Width8FillsTheRow", 8, "ab\tX", {"ab", "X"}, {2, 2}},
+        NarrowTabCase{"Width9ReachesColumnNine", 9, "\tX", {"        X", ""}, {1, 10}},
+        NarrowTabCase{
+            "Width9AfterAPendingWrap", 9, "abcdefghi\tX", {"abcdefghi", "        X"}, {2, 10}}),
+    [](const ::testing::TestParamInfo<NarrowTabCase>& p) { return std::string(p.param.name); });
+
 TEST(ConsoleControl, LeftFromColumnOneLandsInTheLastColumnOfTheRowAbove) {
   ConsoleRig rig;
   rig.console.clearScreen();

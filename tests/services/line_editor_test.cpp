@@ -328,9 +328,10 @@ TEST(EditorCursor, ShownOnlyWhileWaitingInTheShapeOfTheMode) {
       rig.screen.shapeAtFlush.begin() + static_cast<std::ptrdiff_t>(start),
       rig.screen.shapeAtFlush.end());
   using enum CursorShape;
+  // Hidden again once the key is read; after Enter the hidden cursor is sent
+  // at once, before the program works on the answer.
   EXPECT_EQ(shapes, (std::vector<CursorShape>{kUnderline, kUnderline, kInsertBlock, kInsertBlock,
-                                              kUnderline}));
-  // Hidden again once the key is read, and after Enter.
+                                              kUnderline, kHidden}));
   EXPECT_EQ(rig.screen.shape, kHidden);
   EXPECT_EQ(rig.screen.shapeHistory.back(), kHidden);
 }
@@ -345,7 +346,9 @@ TEST(EditorCursor, KeysTypedAheadDoNotShowTheCursor) {
   const int flushes = rig.screen.flushes;
   EXPECT_EQ(rig.input.lineInput(""), "abcdef");
   EXPECT_EQ(rig.screen.shapeHistory.size() - start, 0U);
-  EXPECT_EQ(rig.screen.flushes, flushes);
+  // One flush, at the end of the answer, with the cursor still hidden.
+  EXPECT_EQ(rig.screen.flushes, flushes + 1);
+  EXPECT_EQ(rig.screen.shapeAtFlush.back(), CursorShape::kHidden);
 }
 
 TEST(EditorCursor, FollowsTheIndexAcrossRows) {
@@ -360,8 +363,8 @@ TEST(EditorCursor, FollowsTheIndexAcrossRows) {
   const auto& seen = rig.screen.cursorAtFlush;
   ASSERT_GE(seen.size(), 5U);
   EXPECT_EQ(seen.front(), (ScreenPosition{1, 5}));
-  const std::vector<ScreenPosition> last(seen.end() - 4, seen.end());
-  EXPECT_EQ(last, (std::vector<ScreenPosition>{{2, 15}, {1, 5}, {2, 15}, {2, 14}}));
+  const std::vector<ScreenPosition> last(seen.end() - 5, seen.end());
+  EXPECT_EQ(last, (std::vector<ScreenPosition>{{2, 15}, {1, 5}, {2, 15}, {2, 14}, {3, 1}}));
   // After Enter the cursor stands below the line's last row.
   EXPECT_EQ(rig.console.screenCursor(), (ScreenPosition{3, 1}));
   EXPECT_EQ(rig.screen.trimmedRow(1), "leg:" + repeated(76, 'x'));
@@ -377,9 +380,10 @@ TEST(EditorCursor, AtTheEndOfAFullRowShowsOnItsLastColumn) {
   rig.keyboard.press(kEnter);
   rig.input.lineInput("leg:");
   const auto& seen = rig.screen.cursorAtFlush;
-  const std::vector<ScreenPosition> last(seen.end() - 3, seen.end());
-  // After the 76th character, on the 76th character, on the 75th.
-  EXPECT_EQ(last, (std::vector<ScreenPosition>{{1, 80}, {1, 80}, {1, 79}}));
+  const std::vector<ScreenPosition> last(seen.end() - 4, seen.end());
+  // After the 76th character, on the 76th character, on the 75th; after
+  // Enter at the start of the next row.
+  EXPECT_EQ(last, (std::vector<ScreenPosition>{{1, 80}, {1, 80}, {1, 79}, {2, 1}}));
   EXPECT_EQ(rig.screen.scrolls, 0);
 }
 

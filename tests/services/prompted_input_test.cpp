@@ -148,6 +148,27 @@ TEST(LineInput, KeysTypedBeforeThePromptAreAnsweredToIt) {
   EXPECT_EQ(rig.screen.trimmedRow(2), "leg:q");
 }
 
+// While the program works on an answer (a printout waiting on a slow
+// printer), the terminal shows no cursor that waits for input: the hidden
+// cursor is sent as soon as the answer ends.
+TEST(LineInput, TheHiddenCursorIsSentWhenTheAnswerEnds) {
+  for (bool item : {false, true}) {
+    ConsoleRig rig;
+    rig.console.clearScreen();
+    rig.keyboard.type("y");
+    rig.keyboard.press(kEnter);
+    if (item) {
+      EXPECT_EQ(rig.input.itemInput("Printout (y/n)", true), "y");
+    } else {
+      EXPECT_EQ(rig.input.lineInput("leg:"), "y");
+    }
+    ASSERT_FALSE(rig.screen.shapeAtFlush.empty());
+    EXPECT_EQ(rig.screen.shapeAtFlush.back(), CursorShape::kHidden) << item;
+    EXPECT_EQ(rig.screen.shape, CursorShape::kHidden) << item;
+    EXPECT_EQ(rig.screen.cursorAtFlush.back(), (ScreenPosition{2, 1})) << item;
+  }
+}
+
 // ---- Interrupt.
 
 struct InterruptCase {
