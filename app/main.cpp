@@ -30,13 +30,15 @@ void printHelp() {
       "distance, running total and course for every leg.\n"
       "\n"
       "Environment:\n"
-      "  ROUTEPLOTTER_LPT1   the printer: lp:NAME (or lp:NAME/INSTANCE) for a print\n"
-      "                      queue, lp: for the default queue, else a device node,\n"
-      "                      named pipe or existing file (default: the default\n"
-      "                      print queue, else /dev/lp0)\n"
+      "  ROUTEPLOTTER_LPT1   the printer: lp:QUEUE, lp: for the default queue, or a\n"
+      "                      device node, named pipe or existing file (default: the\n"
+      "                      default print queue, else /dev/lp0)\n"
       "  NO87                a text written once at start\n"
       "\n"
-      "Exit status: 0 after quit or Ctrl-C, 255 after a failure, 2 for a bad argument.\n",
+      "Exit status: 0 after quit or Ctrl-C, 255 after a failure, 2 for a bad argument.\n"
+      "\n"
+      "The manual page, man routeplotter, tells the whole dialogue, the keys, the\n"
+      "settings and every failure message.\n",
       stdout);
 }
 

@@ -7,7 +7,6 @@ import shutil
 import subprocess
 import tempfile
 import time
-import uuid
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 BINARY = os.environ.get("ROUTEPLOTTER_BINARY") or os.path.join(
@@ -69,8 +68,9 @@ class Tmux:
 
     def __init__(self, columns=80, rows=25, env=None, term="tmux-256color",
                  command=None, redirect=""):
-        self.socket = "rp-" + uuid.uuid4().hex[:10]
         self.dir = tempfile.mkdtemp(prefix="rp-e2e-")
+        # The server's socket lives in the test's own folder and goes with it.
+        self.socket = os.path.join(self.dir, "tmux.socket")
         self.columns = columns
         self.rows = rows
         self.status_file = os.path.join(self.dir, "status")
@@ -94,7 +94,7 @@ class Tmux:
         self._tmux("set-hook", "-g", "alert-bell", f"run-shell 'echo bell >> {self.bell_file}'")
 
     def _tmux(self, *args, env=None):
-        return subprocess.run(["tmux", "-u", "-L", self.socket, *args], check=True,
+        return subprocess.run(["tmux", "-u", "-S", self.socket, *args], check=True,
                               capture_output=True, env=env).stdout.decode("utf-8", "replace")
 
     def keys(self, *names):
@@ -168,7 +168,7 @@ class Tmux:
             return f.read() == g.read()
 
     def close(self):
-        subprocess.run(["tmux", "-L", self.socket, "kill-server"], capture_output=True)
+        subprocess.run(["tmux", "-S", self.socket, "kill-server"], capture_output=True)
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
