@@ -18,7 +18,8 @@ BUILD_DEPS = \
   cmake:cmake \
   g++:g++ \
   pkg-config:pkg-config \
-  /usr/include/ncursesw/curses.h:libncurses-dev
+  /usr/include/ncursesw/curses.h:libncurses-dev \
+  /usr/include/cups/cups.h:libcups2-dev
 # What the tests add (make test, make sanitize); the package test builds
 # and checks the Debian package.
 TEST_DEPS = \
@@ -28,6 +29,10 @@ TEST_DEPS = \
   /usr/include/gmpxx.h:libgmp-dev \
   /usr/include/mpfr.h:libmpfr-dev \
   /usr/include/benchmark/benchmark.h:libbenchmark-dev \
+  /usr/sbin/cupsd:cups \
+  /usr/sbin/lpadmin:cups-client \
+  /usr/lib/cups/backend/cups-pdf:printer-driver-cups-pdf \
+  /usr/bin/pdftoppm:poppler-utils \
   $(PACKAGE_DEPS)
 # The Debian package (make package, make reproducible).
 PACKAGE_DEPS = \

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/program.h"
+#include "platform/cups_print_client.h"
 #include "platform/linux_devices.h"
 #include "platform/linux_process.h"
 #include "platform/linux_std_handles.h"
@@ -90,7 +91,9 @@ int main(int argc, char** argv) {
 
   rp::LinuxStdHandles handles(0, 1);
   rp::LinuxProcess process;
-  rp::LinuxDevices devices([&process](std::string_view name) { return process.environment(name); });
+  rp::CupsLibrary printService;
+  rp::LinuxDevices devices([&process](std::string_view name) { return process.environment(name); },
+                           [&printService] { return printService.newClient(); });
 
   rp::NullScreen noScreen;
   UnavailableScreen unavailableScreen;

@@ -14,6 +14,11 @@ BINARY = os.environ.get("ROUTEPLOTTER_BINARY") or os.path.join(
 
 UTF8_ENV = {"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}
 
+# A printer that no test names is looked for on a print service that is not
+# there, never on the machine's own; a test that prints to a queue starts a
+# service of its own (print_service.py) and names it.
+NO_PRINT_SERVICE = {"CUPS_SERVER": "/nonexistent/routeplotter-tests/cups.sock"}
+
 
 def banner_rows():
     return [
@@ -45,6 +50,15 @@ FIVE_LEG_INPUT = [
     ("4", "411500 712000"),
 ]
 
+def long_trip(legs=51):
+    """(leg, position) answers of a trip of that many legs, 7' north and
+    11.5' west each."""
+    def position(degrees, hundredths):
+        return f"{degrees + hundredths // 6000:02d}{hundredths % 6000:04d}"
+    return [(str(leg), f"{position(40, leg * 700)} {position(60, leg * 1150)}")
+            for leg in range(legs)]
+
+
 ANOTHER_RUN = "Another run: Edit data, Delete all prior data, or Quit (e/d/q)? "
 
 
@@ -64,6 +78,7 @@ class Tmux:
         self.before = os.path.join(self.dir, "stty-before")
         self.after = os.path.join(self.dir, "stty-after")
         settings = dict(UTF8_ENV)
+        settings.update(NO_PRINT_SERVICE)
         settings["TERM"] = term
         settings.update(env or {})
         assignments = " ".join(f"{k}={shlex.quote(v)}" for k, v in settings.items())
@@ -160,6 +175,7 @@ class Tmux:
 def run_stream(data, env=None, timeout=20):
     """The program with both handles redirected and no terminal at all."""
     settings = dict(os.environ)
+    settings.update(NO_PRINT_SERVICE)
     settings.update(env or {})
     return subprocess.run([BINARY], input=data, capture_output=True, env=settings,
                           timeout=timeout, start_new_session=True)
