@@ -1,6 +1,7 @@
 // routeplotter's entry point: the command line, then the Linux platform
 // roles, then the program, which ends the process itself.
 
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -36,6 +37,15 @@ void printHelp() {
       stdout);
 }
 
+// What --help and --version wrote must have arrived (a full disk, a closed
+// pipe): otherwise a message on standard error and a failing status.
+int finishStandardOutput() {
+  if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return 0;
+  const int error = errno;
+  std::fprintf(stderr, "routeplotter: cannot write to standard output: %s\n", std::strerror(error));
+  return 1;
+}
+
 // A terminal that cannot serve as a screen while standard output is the
 // console: the first console operation reports "Device unavailable".
 class UnavailableScreen : public rp::NullScreen {
@@ -57,14 +67,15 @@ class HiddenScreen : public rp::NullScreen {
 }  // namespace
 
 int main(int argc, char** argv) {
+  rp::openClosedStandardHandles();
   if (argc > 1) {
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
       printHelp();
-      return 0;
+      return finishStandardOutput();
     }
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
       std::printf("routeplotter %s\n", ROUTEPLOTTER_VERSION);
-      return 0;
+      return finishStandardOutput();
     }
     std::fputs(kUsage, stderr);
     return 2;

@@ -1,5 +1,6 @@
 #include "platform/key_decoder.h"
 
+#include <algorithm>
 #include <array>
 
 #include "platform/cp437.h"
@@ -8,6 +9,8 @@ namespace rp {
 namespace {
 
 constexpr char kEscChar = '\x1b';
+const std::string kCsi = "\x1b[";
+const std::string kSs3 = "\x1bO";
 
 // The four PC codes of a key without a character: alone, with Shift, with
 // Ctrl, with Alt. A PC keyboard reports Shift with the cursor pad as the
@@ -149,14 +152,27 @@ KeyEvent altForm(KeyEvent key) {
   return {0, key.scan == 0 ? scan::kUnknown : key.scan};
 }
 
+// The built-in forms, grouped as terminals send them.
 KeyDecoder::KeyDecoder() {
-  const std::string csi = "\x1b[";
-  const std::string ss3 = "\x1bO";
-  auto add = [this](const std::string& bytes, KeyEvent event) { sequences_[bytes] = event; };
+  addCursorPadKeys();
+  addFunctionKeys();
+  addVt220Keys();
+  addRxvtKeys();
+  // Back tab: Shift-Tab, a key without a character on the Tab key.
+  add(kCsi + "Z", {0, scan::kTab});
+  // The keypad in application mode, should a terminal be left in it.
+  add(kSs3 + "M", {13, scan::kEnter});
+}
 
-  // Cursor pad keys that end in a letter. Normal cursor mode sends CSI, the
-  // application mode (which terminfo's kcuu1 and friends assume) SS3; we never
-  // switch modes, so both are taken.
+void KeyDecoder::add(std::string bytes, KeyEvent event) {
+  longestSequence_ = std::max(longestSequence_, bytes.size());
+  sequences_[std::move(bytes)] = event;
+}
+
+// Cursor pad keys that end in a letter. Normal cursor mode sends CSI, the
+// application mode (which terminfo's kcuu1 and friends assume) SS3; we never
+// switch modes, so both are taken.
+void KeyDecoder::addCursorPadKeys() {
   struct LetterKey {
     char final;
     KeyCodes key;
@@ -164,34 +180,38 @@ KeyDecoder::KeyDecoder() {
   const LetterKey letterKeys[] = {{'A', kUp},   {'B', kDown}, {'C', kRight}, {'D', kLeft},
                                   {'H', kHome}, {'F', kEnd},  {'E', kCenter}};
   for (const LetterKey& k : letterKeys) {
-    add(csi + k.final, {0, k.key.plain});
-    add(ss3 + k.final, {0, k.key.plain});
+    add(kCsi + k.final, {0, k.key.plain});
+    add(kSs3 + k.final, {0, k.key.plain});
     for (int m = 2; m <= 16; ++m) {
       const std::string p = std::to_string(m);
-      add(csi + "1;" + p + k.final, withModifier(k.key, m));  // xterm
-      add(ss3 + p + k.final, withModifier(k.key, m));         // old xterm, PuTTY
+      add(kCsi + "1;" + p + k.final, withModifier(k.key, m));  // xterm
+      add(kSs3 + p + k.final, withModifier(k.key, m));         // old xterm, PuTTY
     }
   }
   // SCO-style Home and End of some terminals.
-  add(csi + "G", {0, scan::kCenter});
+  add(kCsi + "G", {0, scan::kCenter});
+}
 
-  // F1..F4: SS3 P..S alone, CSI 1;m P..S with modifiers.
+// F1..F4: SS3 P..S alone, CSI 1;m P..S with modifiers; the Linux console's
+// F1..F5 as Esc [ [ A..E.
+void KeyDecoder::addFunctionKeys() {
   for (int n = 1; n <= 4; ++n) {
     const char final = static_cast<char>('P' + n - 1);
-    add(ss3 + final, {0, functionKey(n).plain});
+    add(kSs3 + final, {0, functionKey(n).plain});
     for (int m = 2; m <= 16; ++m) {
       const std::string p = std::to_string(m);
-      add(csi + "1;" + p + final, withModifier(functionKey(n), m));
-      add(ss3 + p + final, withModifier(functionKey(n), m));
+      add(kCsi + "1;" + p + final, withModifier(functionKey(n), m));
+      add(kSs3 + p + final, withModifier(functionKey(n), m));
     }
   }
-  // The Linux console's F1..F5.
   for (int n = 1; n <= 5; ++n) {
-    add(csi + "[" + static_cast<char>('A' + n - 1), {0, functionKey(n).plain});
+    add(kCsi + "[" + static_cast<char>('A' + n - 1), {0, functionKey(n).plain});
   }
+}
 
-  // VT220 keys: CSI number ~, with ;m for modifiers. rxvt marks Shift with
-  // $, Ctrl with ^ and both with @ in place of the ~.
+// VT220 keys: CSI number ~, with ;m for modifiers. rxvt marks Shift with
+// $, Ctrl with ^ and both with @ in place of the ~.
+void KeyDecoder::addVt220Keys() {
   struct TildeKey {
     int number;
     KeyCodes key;
@@ -219,28 +239,27 @@ KeyDecoder::KeyDecoder() {
       {24, functionKey(12)},
   };
   for (const TildeKey& k : tildeKeys) {
-    const std::string n = csi + std::to_string(k.number);
+    const std::string n = kCsi + std::to_string(k.number);
     add(n + "~", {0, k.key.plain});
     add(n + "$", {0, k.key.shift});
     add(n + "^", {0, k.key.ctrl});
     add(n + "@", {0, k.key.ctrl});
     for (int m = 2; m <= 16; ++m) add(n + ";" + std::to_string(m) + "~", withModifier(k.key, m));
   }
-  // rxvt's shifted F3..F10 (its Shift-F1 and Shift-F2 are F11 and F12).
+}
+
+// rxvt's shifted F3..F10 (its Shift-F1 and Shift-F2 are F11 and F12), its
+// Shift-arrows (CSI a..d) and Ctrl-arrows (SS3 a..d).
+void KeyDecoder::addRxvtKeys() {
   const int rxvtShifted[] = {25, 26, 28, 29, 31, 32, 33, 34};
   for (int i = 0; i < 8; ++i) {
-    add(csi + std::to_string(rxvtShifted[i]) + "~", {0, functionKey(3 + i).shift});
+    add(kCsi + std::to_string(rxvtShifted[i]) + "~", {0, functionKey(3 + i).shift});
   }
-  // rxvt's Shift-arrows (CSI a..d) and Ctrl-arrows (SS3 a..d).
   const KeyCodes rxvtArrows[] = {kUp, kDown, kRight, kLeft};
   for (int i = 0; i < 4; ++i) {
-    add(csi + static_cast<char>('a' + i), {0, rxvtArrows[i].shift});
-    add(ss3 + static_cast<char>('a' + i), {0, rxvtArrows[i].ctrl});
+    add(kCsi + static_cast<char>('a' + i), {0, rxvtArrows[i].shift});
+    add(kSs3 + static_cast<char>('a' + i), {0, rxvtArrows[i].ctrl});
   }
-  // Back tab: Shift-Tab, a key without a character on the Tab key.
-  add(csi + "Z", {0, scan::kTab});
-  // The keypad in application mode, should a terminal be left in it.
-  add(ss3 + "M", {13, scan::kEnter});
 }
 
 void KeyDecoder::addTerminfoKeys(const CapabilityLookup& lookup) {
@@ -301,7 +320,7 @@ void KeyDecoder::addTerminfoKeys(const CapabilityLookup& lookup) {
 void KeyDecoder::addSequence(std::string_view bytes, KeyEvent event) {
   // Only escape sequences: single bytes (kbs and the like) have fixed meanings.
   if (bytes.size() < 2 || bytes[0] != kEscChar) return;
-  sequences_[std::string(bytes)] = event;
+  add(std::string(bytes), event);
 }
 
 void KeyDecoder::feed(std::string_view bytes) {
@@ -328,76 +347,114 @@ void KeyDecoder::clear() {
   events_.clear();
 }
 
+// Each pass starts where the last complete key ended, and what is held is
+// bounded, so every byte is looked at a bounded number of times.
 void KeyDecoder::decode(bool final) {
   std::size_t used = 0;
   while (used < pending_.size()) {
+    if (skipping_ && skipOverlongByte(static_cast<std::uint8_t>(pending_[used]))) {
+      ++used;
+      continue;
+    }
     const Match match = unitAt(used, final);
     if (match.kind == Match::kIncomplete) break;
-    events_.push_back(match.event);
+    if (match.kind == Match::kOverlong) {
+      events_.push_back(kUnknownKey);
+      skipping_ = true;
+    } else {
+      events_.push_back(match.event);
+    }
     used += match.length;
   }
   pending_.erase(0, used);
+  // After a pause the rest of an overlong sequence is not waited for.
+  if (final) skipping_ = false;
 }
 
-KeyDecoder::Match KeyDecoder::unitAt(std::size_t pos, bool final) const {
+// The rest of an overlong control sequence: parameters and intermediates up
+// to its final byte, all swallowed. True when the byte belongs to it; any
+// other byte ends the skipping and is a key of its own.
+bool KeyDecoder::skipOverlongByte(std::uint8_t byte) {
+  if (byte >= 0x20 && byte <= 0x3F) return true;
+  skipping_ = false;
+  return byte >= 0x40 && byte <= 0x7E;
+}
+
+KeyDecoder::Match KeyDecoder::unitAt(std::size_t pos, bool final, bool altAllowed) const {
   const auto byte = static_cast<std::uint8_t>(pending_[pos]);
-  if (byte == 0x1B) return escapeAt(pos, final);
+  if (byte == 0x1B) return escapeAt(pos, final, altAllowed);
   if (byte < 0x80) return Match::complete(1, singleByteKey(byte));
   return utf8At(pos, final);
 }
 
-KeyDecoder::Match KeyDecoder::escapeAt(std::size_t pos, bool final) const {
+KeyDecoder::Match KeyDecoder::escapeAt(std::size_t pos, bool final, bool altAllowed) const {
   const std::string_view rest = std::string_view(pending_).substr(pos);
   if (rest.size() == 1) {
     if (final) return Match::complete(1, singleByteKey(27));  // a lone Esc
     return Match::incomplete();
   }
-
-  // A known sequence, the longest one first; wait while what is held could
-  // still grow into a longer one.
-  auto longer = sequences_.lower_bound(rest);
-  if (longer != sequences_.end() && longer->first == rest) ++longer;
-  if (!final && longer != sequences_.end() && std::string_view(longer->first).starts_with(rest)) {
-    return Match::incomplete();
-  }
-  for (std::size_t length = rest.size(); length >= 2; --length) {
-    auto found = sequences_.find(rest.substr(0, length));
-    if (found != sequences_.end()) return Match::complete(length, found->second);
-  }
-
+  if (const std::optional<Match> known = knownSequenceAt(rest, final)) return *known;
   const char second = rest[1];
-  if (second == '[' || second == 'O') {
-    // Esc [ or Esc O cut off here is Alt-[ or Alt-O typed on its own.
-    if (rest.size() == 2) {
-      if (!final) return Match::incomplete();
-      return Match::complete(2, altForm(singleByteKey(static_cast<std::uint8_t>(second))));
-    }
-    // An unknown control sequence: parameters and intermediates (0x20..0x3F)
-    // up to a final byte (0x40..0x7E). All of it is one unknown key, so none
-    // of its bytes turns up as typed text.
-    std::size_t i = 2;
-    if (second == '[' && rest[2] == '[') {
-      // The Linux console's Esc [ [ letter.
-      if (rest.size() < 4) {
-        if (!final) return Match::incomplete();
-        return Match::complete(rest.size(), kUnknownKey);
-      }
-      return Match::complete(4, kUnknownKey);
-    }
-    for (; i < rest.size(); ++i) {
-      const auto c = static_cast<std::uint8_t>(rest[i]);
-      if (c >= 0x40 && c <= 0x7E) return Match::complete(i + 1, kUnknownKey);
-      if (c < 0x20 || c > 0x7E) return Match::complete(i, kUnknownKey);  // broken off
-    }
-    if (!final) return Match::incomplete();
-    return Match::complete(rest.size(), kUnknownKey);
-  }
+  if (second == '[' || second == 'O') return controlSequenceAt(rest, final);
+  if (!altAllowed) return Match::complete(1, singleByteKey(27));
 
   // Esc at once followed by a key: that key with Alt (the terminal's "meta
   // sends escape"). Esc Esc [ A is Alt-Up on some terminals.
-  const Match key = unitAt(pos + 1, final);
+  const Match key = unitAt(pos + 1, final, false);
   if (key.kind == Match::kIncomplete) return key;
+  // An overlong sequence after the Esc is dropped on its own.
+  if (key.kind == Match::kOverlong) return Match::complete(1, singleByteKey(27));
   return Match::complete(key.length + 1, altForm(key.event));
+}
+
+// A known sequence, the longest one first; incomplete while what is held
+// could still grow into a longer one. No sequence is longer than the longest
+// known one, so no more than that is ever looked up.
+std::optional<KeyDecoder::Match> KeyDecoder::knownSequenceAt(std::string_view rest,
+                                                             bool final) const {
+  const std::string_view head = rest.substr(0, longestSequence_);
+  if (!final && head.size() == rest.size()) {
+    auto longer = sequences_.lower_bound(head);
+    if (longer != sequences_.end() && longer->first == head) ++longer;
+    if (longer != sequences_.end() && std::string_view(longer->first).starts_with(head)) {
+      return Match::incomplete();
+    }
+  }
+  for (std::size_t length = head.size(); length >= 2; --length) {
+    auto found = sequences_.find(head.substr(0, length));
+    if (found != sequences_.end()) return Match::complete(length, found->second);
+  }
+  return std::nullopt;
+}
+
+// Esc [ or Esc O that no known sequence matches.
+KeyDecoder::Match KeyDecoder::controlSequenceAt(std::string_view rest, bool final) const {
+  const char second = rest[1];
+  // Esc [ or Esc O cut off here is Alt-[ or Alt-O typed on its own.
+  if (rest.size() == 2) {
+    if (!final) return Match::incomplete();
+    return Match::complete(2, altForm(singleByteKey(static_cast<std::uint8_t>(second))));
+  }
+  if (second == '[' && rest[2] == '[') {
+    // The Linux console's Esc [ [ letter.
+    if (rest.size() < 4) {
+      if (!final) return Match::incomplete();
+      return Match::complete(rest.size(), kUnknownKey);
+    }
+    return Match::complete(4, kUnknownKey);
+  }
+  // An unknown control sequence: parameters and intermediates (0x20..0x3F)
+  // up to a final byte (0x40..0x7E). All of it is one unknown key, so none
+  // of its bytes turns up as typed text.
+  for (std::size_t i = 2; i < rest.size(); ++i) {
+    // With an Alt Esc in front, the held bytes stay within the bound.
+    if (i + 1 >= kMaxHeldSequence) return Match::overlong(i);
+    const auto c = static_cast<std::uint8_t>(rest[i]);
+    if (c >= 0x40 && c <= 0x7E) return Match::complete(i + 1, kUnknownKey);
+    if (c < 0x20 || c > 0x7E) return Match::complete(i, kUnknownKey);  // broken off
+  }
+  if (!final) return Match::incomplete();
+  return Match::complete(rest.size(), kUnknownKey);
 }
 
 KeyDecoder::Match KeyDecoder::utf8At(std::size_t pos, bool final) const {

@@ -17,6 +17,11 @@ namespace rp {
 
 class KeyDecoder {
  public:
+  // Longer than any key sequence. An escape sequence still unfinished at
+  // this length (pasted garbage) is dropped as one unknown key, and the rest
+  // of it is skipped as it comes, so nothing more of it is ever held.
+  static constexpr std::size_t kMaxHeldSequence = 32;
+
   // A terminfo string capability by name, or nullptr when the terminal has
   // none (so tests can hand in a table instead of a terminal).
   using CapabilityLookup = std::function<const char*(const char* name)>;
@@ -38,7 +43,9 @@ class KeyDecoder {
   bool hasEvent() const { return !events_.empty(); }
   // Bytes are held that could still become part of a longer sequence (a lone
   // Esc, the start of an escape sequence or of a UTF-8 character).
-  bool holdsPartial() const { return !pending_.empty(); }
+  bool holdsPartial() const { return !pending_.empty() || skipping_; }
+  // How many bytes are held; never more than kMaxHeldSequence.
+  std::size_t heldBytes() const { return pending_.size(); }
   // No byte came for a while: whatever is held is taken as it stands (a lone
   // Esc is Esc, a cut-off sequence is one unknown key).
   void flushPending();
@@ -46,19 +53,35 @@ class KeyDecoder {
 
  private:
   struct Match {
-    enum Kind { kComplete, kIncomplete } kind;
+    // kOverlong: a control sequence that reached the bound unfinished; its
+    // length bytes are one unknown key and what follows of it is skipped.
+    enum Kind { kComplete, kIncomplete, kOverlong } kind;
     std::size_t length = 0;
     KeyEvent event;
     static Match incomplete() { return {kIncomplete, 0, KeyEvent{}}; }
     static Match complete(std::size_t n, KeyEvent e) { return {kComplete, n, e}; }
+    static Match overlong(std::size_t n) { return {kOverlong, n, KeyEvent{}}; }
   };
   void decode(bool final);
-  Match unitAt(std::size_t pos, bool final) const;
-  Match escapeAt(std::size_t pos, bool final) const;
+  bool skipOverlongByte(std::uint8_t byte);
+  // altAllowed: an Esc may make the following key its Alt form; only one
+  // level, so that a run of Esc bytes costs no nesting.
+  Match unitAt(std::size_t pos, bool final, bool altAllowed = true) const;
+  Match escapeAt(std::size_t pos, bool final, bool altAllowed) const;
+  std::optional<Match> knownSequenceAt(std::string_view rest, bool final) const;
+  Match controlSequenceAt(std::string_view rest, bool final) const;
   Match utf8At(std::size_t pos, bool final) const;
 
+  void add(std::string bytes, KeyEvent event);
+  void addCursorPadKeys();
+  void addFunctionKeys();
+  void addVt220Keys();
+  void addRxvtKeys();
+
   std::map<std::string, KeyEvent, std::less<>> sequences_;
+  std::size_t longestSequence_ = 0;
   std::string pending_;
+  bool skipping_ = false;  // inside the rest of an overlong sequence
   std::deque<KeyEvent> events_;
 };
 

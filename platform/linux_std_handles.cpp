@@ -1,10 +1,22 @@
 #include "platform/linux_std_handles.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 namespace rp {
+
+void openClosedStandardHandles() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number is fd itself, since the ones below are open. A
+    // closed output is a stream whose writes go nowhere, a closed input a
+    // stream at its end.
+    const int opened = open("/dev/null", O_RDWR);
+    if (opened >= 0 && opened != fd) close(opened);
+  }
+}
 
 LinuxStdHandles::LinuxStdHandles(int inputFd, int outputFd)
     : inputFd_(inputFd),

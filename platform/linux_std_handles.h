@@ -6,6 +6,12 @@ namespace rp {
 
 // Standard input and output as file descriptors 0 and 1 (or others, for
 // tests). Whether each is a terminal is decided once, at construction.
+// Descriptors 0, 1 and 2 that are closed are opened on /dev/null, so that no
+// descriptor opened later (the terminal, the printer) can take their numbers
+// and receive what was meant for standard input, output or error. Called
+// first thing in main, before anything else is opened.
+void openClosedStandardHandles();
+
 class LinuxStdHandles : public StdHandles {
  public:
   LinuxStdHandles() : LinuxStdHandles(0, 1) {}

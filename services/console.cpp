@@ -221,8 +221,19 @@ void Console::screenByte(std::uint8_t byte) {
 }
 
 // Blanks up to the next tab stop (columns 9, 17, ...), at least one, wrapping
-// like any glyph.
+// like any glyph. A row narrower than 8 columns holds no tab stop: the blanks
+// run to the row's end and the tab ends at the start of the next row.
 void Console::screenTab() {
+  constexpr int kTabStep = 8;
+  if (width_ < kTabStep) {
+    if (cursor_.column > width_) {
+      screenLineEnd();
+    }
+    const int count = width_ - cursor_.column + 1;
+    screenPrintable(std::string(static_cast<std::size_t>(count), static_cast<char>(kBlank)));
+    screenLineEnd();
+    return;
+  }
   int column = cursor_.column;
   int count = 0;
   do {
@@ -231,7 +242,7 @@ void Console::screenTab() {
     }
     ++column;
     ++count;
-  } while ((column - 1) % 8 != 0);
+  } while ((column - 1) % kTabStep != 0);
   screenPrintable(std::string(static_cast<std::size_t>(count), static_cast<char>(kBlank)));
 }
 

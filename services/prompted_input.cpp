@@ -181,6 +181,9 @@ void PromptedInput::endLine(const Line& line) {
     console_.putText(line.editor.text());
   }
   console_.lineEnd();
+  // The program works on the answer now (a printout may wait on a slow
+  // printer): the terminal must not show a cursor that waits for input.
+  console_.flush();
 }
 
 }  // namespace rp

@@ -5,6 +5,7 @@
 #include <regex>
 #include <string>
 
+#include "tests/fakes/case_name.h"
 #include "tests/fakes/fakes.h"
 
 namespace rp {
@@ -122,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "0\n413000 710000\n1\n413000 003E40\n2\n413000 710000\nq\n",
                                   "Overflow"},
                       FailureCase{"PrinterMissing", "q\nn\ny\n", "Device unavailable", true}),
-    [](const auto& p) { return std::string(p.param.name); });
+    rp::testing::caseName);
 
 TEST_F(ProgramTest, APrintoutReachesThePrinter) {
   bothRedirected("0\n413000 710000\nq\nn\ny\nspring cruise\nq\n");
@@ -169,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PrinterFailureCase{"WriteFault", DeviceWrite::kWriteFault, "Device timeout"},
                       PrinterFailureCase{"Other", DeviceWrite::kOtherFailure, "Device I/O error"},
                       PrinterFailureCase{"NotTaken", DeviceWrite::kNotTaken, "Device I/O error"}),
-    [](const auto& p) { return std::string(p.param.name); });
+    rp::testing::caseName);
 
 TEST_F(ProgramTest, OnTheScreenTheBannerAndPromptsStandOnTheirRows) {
   keyboard.type("q\r");

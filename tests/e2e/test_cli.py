@@ -34,6 +34,14 @@ class CommandLine(unittest.TestCase):
         self.assertEqual(result.returncode, 0)
         self.assertEqual(result.stdout, f"routeplotter {version()}\n".encode())
 
+    def test_help_and_version_to_a_full_device_fail_with_a_message(self):
+        for args in (["--help"], ["--version"]):
+            with self.subTest(args=args), open("/dev/full", "wb") as full:
+                result = subprocess.run([BINARY, *args], stdout=full, stderr=subprocess.PIPE,
+                                        stdin=subprocess.DEVNULL, timeout=10)
+                self.assertNotEqual(result.returncode, 0)
+                self.assertIn(b"No space left on device", result.stderr)
+
     def test_any_other_argument_is_a_usage_message_and_status_2(self):
         for args in (["-x"], ["trip.txt"], ["--help", "--version"], [""]):
             with self.subTest(args=args):

@@ -196,4 +196,25 @@ class ThrowingEnding : public ProgramEnding {
   [[noreturn]] void interruptProgram() override { throw InterruptRaised{}; }
 };
 
+// The failure a call raises through the throwing ending, or nothing when it
+// returns.
+template <typename Call>
+std::optional<FailureRaised> failureOf(Call&& call) {
+  try {
+    std::forward<Call>(call)();
+  } catch (const FailureRaised& failure) {
+    return failure;
+  }
+  return std::nullopt;
+}
+
+// The error a call raises, or nothing when it returns.
+template <typename Call>
+std::optional<ErrorNumber> raised(Call&& call) {
+  if (const std::optional<FailureRaised> failure = failureOf(std::forward<Call>(call))) {
+    return failure->number;
+  }
+  return std::nullopt;
+}
+
 }  // namespace rp::testing

@@ -36,11 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   rp::testing::ThrowingEnding ending;
   rp::model::Outcome got;
-  try {
-    got.value = rp::numberFromText(text, ending);
-  } catch (const rp::testing::FailureRaised& raised) {
-    got.failure = raised.number;
-  }
+  got.failure = rp::testing::raised([&] { got.value = rp::numberFromText(text, ending); });
   const rp::model::Outcome expected = rp::model::expectedOutcome(text);
   if (!rp::model::sameOutcome(got, expected)) {
     report(text, got, expected);

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -174,29 +175,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const std::size_t textsBefore = channel.texts.size();
-    bool raised = false;
-    rp::ErrorNumber number{};
-    try {
+    const std::optional<rp::ErrorNumber> error = rp::testing::raised([&] {
       if (isNumber) {
         formatter.addNumber(value);
       } else {
         formatter.addText(text);
       }
-    } catch (const rp::testing::FailureRaised& failure) {
-      raised = true;
-      number = failure.number;
-    }
+    });
 
     if (fields.empty()) {
-      check(raised && number == rp::ErrorNumber::kIllegalFunctionCall);
+      check(error == rp::ErrorNumber::kIllegalFunctionCall);
     } else {
       const Field& field = fields[given % fields.size()];
       if (field.digits && field.width() > 24) {
-        check(raised && number == rp::ErrorNumber::kIllegalFunctionCall);
+        check(error == rp::ErrorNumber::kIllegalFunctionCall);
       } else if (field.digits != isNumber) {
-        check(raised && number == rp::ErrorNumber::kTypeMismatch);
+        check(error == rp::ErrorNumber::kTypeMismatch);
       } else {
-        check(!raised);
+        check(!error);
         check(channel.texts.size() == textsBefore + 1);
         const std::string& written = channel.texts.back();
         if (isNumber) {
@@ -206,7 +202,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
       }
     }
-    if (raised) {
+    if (error) {
       // The program would end here; the next item starts a new line.
       check(channel.texts.size() == textsBefore);
       formatter.begin(channel, format);

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "tests/fakes/case_name.h"
 
 namespace rp {
 namespace {
@@ -176,9 +179,7 @@ const SequenceCase kKeyTable[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(KeyTable, SequenceTest, ::testing::ValuesIn(kKeyTable),
-                         [](const ::testing::TestParamInfo<SequenceCase>& param) {
-                           return std::string(param.param.name);
-                         });
+                         rp::testing::caseName);
 
 TEST(KeyDecoderTest, NoKeyEverDecodesAsInterrupt) {
   // {0, 0} is Ctrl-Break to the line editor: no sequence may produce it.
@@ -250,6 +251,63 @@ TEST(KeyDecoderTest, WhatIsHeldAtTheTimeoutBecomesKeys) {
     EXPECT_EQ(events, c.events) << c.name;
     EXPECT_FALSE(decoder.holdsPartial()) << c.name;
   }
+}
+
+// Pasted garbage: a control sequence that never finishes. However long, it
+// is held only up to the bound and ends as one unknown key; nothing of it
+// turns up as typed text, and the key after it is decoded as usual.
+struct UnfinishedCase {
+  const char* name;
+  std::string start;  // the sequence's introducer
+  char filler;        // repeated for 1 MB
+  std::string end;    // what ends it ("": the reader's timeout)
+  std::vector<KeyEvent> events;
+};
+
+TEST(KeyDecoderTest, AMegabyteOfUnfinishedSequenceIsOneUnknownKey) {
+  constexpr KeyEvent kUnknown{0, scan::kUnknown};
+  constexpr std::size_t kMegabyte = 1 << 20;
+  constexpr std::size_t kPiece = 256;
+  const UnfinishedCase cases[] = {
+      {"CsiDigitsThenFinalByte", "\x1b[", '7', "~a", {kUnknown, {'a', 0}}},
+      {"CsiDigitsThenTimeout", "\x1b[", '1', "", {kUnknown}},
+      {"CsiParametersBrokenOffByEnter", "\x1b[", ';', "\r", {kUnknown, {13, scan::kEnter}}},
+      {"Ss3DigitsThenFinalByte", "\x1bO", '5', "Pb", {kUnknown, {'b', 0}}},
+      // The Esc in front is Esc alone: what follows it is too long to be a
+      // key with Alt.
+      {"AltCsiDigits", "\x1b\x1b[", '2', "~c", {{27, scan::kEsc}, kUnknown, {'c', 0}}},
+  };
+  for (const UnfinishedCase& c : cases) {
+    KeyDecoder decoder;
+    std::string bytes = c.start + std::string(kMegabyte, c.filler);
+    std::vector<KeyEvent> events;
+    std::size_t mostHeld = 0;
+    for (std::size_t at = 0; at < bytes.size(); at += kPiece) {
+      decoder.feed(std::string_view(bytes).substr(at, kPiece));
+      mostHeld = std::max(mostHeld, decoder.heldBytes());
+      while (auto event = decoder.next()) events.push_back(*event);
+    }
+    if (c.end.empty()) {
+      decoder.flushPending();
+    } else {
+      decoder.feed(c.end);
+    }
+    while (auto event = decoder.next()) events.push_back(*event);
+    EXPECT_LE(mostHeld, KeyDecoder::kMaxHeldSequence) << c.name;
+    EXPECT_EQ(events, c.events) << c.name;
+    EXPECT_FALSE(decoder.holdsPartial()) << c.name;
+  }
+}
+
+TEST(KeyDecoderTest, ARunOfEscBytesIsAltEscPairsWithoutNesting) {
+  KeyDecoder decoder;
+  decoder.feed(std::string(100001, '\x1b') + "x");
+  decoder.flushPending();
+  std::vector<KeyEvent> events;
+  while (auto event = decoder.next()) events.push_back(*event);
+  ASSERT_EQ(events.size(), 50001u);
+  EXPECT_EQ(events.front(), (KeyEvent{0, scan::kEsc}));  // Alt-Esc
+  EXPECT_EQ(events.back(), (KeyEvent{0, 0x2D}));         // Alt-x after the last Esc
 }
 
 TEST(KeyDecoderTest, UnknownSequenceIsSwallowedAndTheRestDecodes) {

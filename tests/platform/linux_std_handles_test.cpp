@@ -3,9 +3,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace rp {
 namespace {
@@ -78,6 +81,50 @@ TEST(LinuxStdHandlesTest, AFailedWriteIsNotTold) {
   // A closed descriptor: the write fails, and nothing happens.
   LinuxStdHandles handles(0, 1000);
   handles.writeByte('x');
+}
+
+// Which file a descriptor of this process refers to; empty when closed.
+std::string fileOf(int fd) {
+  char link[256] = {};
+  const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t n = readlink(path.c_str(), link, sizeof link - 1);
+  return n < 0 ? std::string() : std::string(link, static_cast<std::size_t>(n));
+}
+
+TEST(OpenClosedStandardHandlesTest, ClosedHandlesGetDevNullAndOpenOnesStay) {
+  const std::vector<std::vector<int>> closedSets = {{0}, {1}, {2}, {0, 1}, {0, 1, 2}, {}};
+  for (const std::vector<int>& closedSet : closedSets) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // Each standard handle a pipe end of its own, so the open ones can be
+      // told from /dev/null afterwards.
+      int spare[2];
+      if (pipe(spare) != 0) _exit(10);
+      for (int fd = 0; fd <= 2; ++fd) dup2(spare[fd == 0 ? 0 : 1], fd);
+      close(spare[0]);
+      close(spare[1]);
+      const std::string before[3] = {fileOf(0), fileOf(1), fileOf(2)};
+      for (int fd : closedSet) close(fd);
+      openClosedStandardHandles();
+      int status = 0;
+      for (int fd = 0; fd <= 2; ++fd) {
+        const bool closed = std::find(closedSet.begin(), closedSet.end(), fd) != closedSet.end();
+        const std::string now = fileOf(fd);
+        if (closed ? now != "/dev/null" : now != before[fd]) status |= 1 << fd;
+      }
+      // The next file opened, as the terminal or the printer would be,
+      // never takes a standard number.
+      const int next = open("/dev/null", O_RDONLY);
+      if (next <= 2) status |= 8;
+      _exit(status);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "closed set of size " << closedSet.size()
+                                      << " (bit n: descriptor n wrong, 8: a standard number taken)";
+  }
 }
 
 }  // namespace

@@ -5,13 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/fakes/case_name.h"
 #include "tests/fakes/console_fixture.h"
 
 namespace rp {
 namespace {
 
 using testing::ConsoleRig;
-using testing::FailureRaised;
+using testing::raised;
 using testing::repeated;
 using testing::RigOptions;
 using testing::ScreenCounts;
@@ -63,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
                     170,
                     {repeated(80, 'b'), repeated(80, 'b'), repeated(10, 'b'), ""},
                     {4, 1}}),
-    [](const ::testing::TestParamInfo<FitOnScreen>& p) { return std::string(p.param.name); });
+    rp::testing::caseName);
 
 // ---- Scrolling.
 
@@ -152,7 +153,46 @@ INSTANTIATE_TEST_SUITE_P(
         ControlCase{"UpMoves", "ab\rcd\x1eX", {"abX", "cd"}, {1, 4}, 0},
         ControlCase{"UpStaysAtTheTop", "ab\x1eX", {"abX"}, {1, 4}, 0},
         ControlCase{"DownMoves", "ab\x1fX", {"ab", "  X"}, {2, 4}, 0}),
-    [](const ::testing::TestParamInfo<ControlCase>& p) { return std::string(p.param.name); });
+    rp::testing::caseName);
+
+// A tab on narrow screens: below 8 columns no tab stop can be reached, so the
+// tab ends at the start of the next row; from 8 columns on it reaches a stop.
+struct NarrowTabCase {
+  const char* name;
+  int width;
+  std::string text;
+  std::vector<std::string> rows;  // rows 1.. without trailing blanks
+  ScreenPosition cursor;          // column width + 1: pending wrap
+};
+
+class ConsoleNarrowTab : public ::testing::TestWithParam<NarrowTabCase> {};
+
+TEST_P(ConsoleNarrowTab, TabEndsOnEveryWidth) {
+  const NarrowTabCase& c = GetParam();
+  ConsoleRig rig(RigOptions{c.width, 25});
+  rig.console.clearScreen();
+  rig.console.putText(c.text);
+  for (std::size_t i = 0; i < c.rows.size(); ++i) {
+    EXPECT_EQ(rig.screen.trimmedRow(static_cast<int>(i) + 1), c.rows[i]) << "row " << i + 1;
+  }
+  EXPECT_EQ(rig.console.screenCursor(), c.cursor);
+  EXPECT_EQ(rig.screen.scrolls, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Widths, ConsoleNarrowTab,
+    ::testing::Values(
+        NarrowTabCase{"Width1", 1, "\tX", {"", "X", ""}, {2, 2}},
+        NarrowTabCase{"Width1AfterAPendingWrap", 1, "a\tX", {"a", "", "X"}, {3, 2}},
+        NarrowTabCase{"Width7FromColumnOne", 7, "\tX", {"", "X", ""}, {2, 2}},
+        NarrowTabCase{"Width7MidRow", 7, "ab\tX", {"ab", "X", ""}, {2, 2}},
+        NarrowTabCase{"Width7AfterAPendingWrap", 7, "abcdefg\tX", {"abcdefg", "", "X"}, {3, 2}},
+        NarrowTabCase{"Width7TwoTabs", 7, "\t\tX", {"", "", "X"}, {3, 2}},
+        NarrowTabCase{"Width8FillsTheRow", 8, "ab\tX", {"ab", "X"}, {2, 2}},
+        NarrowTabCase{"Width9ReachesColumnNine", 9, "\tX", {"        X", ""}, {1, 10}},
+        NarrowTabCase{
+            "Width9AfterAPendingWrap", 9, "abcdefghi\tX", {"abcdefghi", "        X"}, {2, 10}}),
+    [](const ::testing::TestParamInfo<NarrowTabCase>& p) { return std::string(p.param.name); });
 
 TEST(ConsoleControl, LeftFromColumnOneLandsInTheLastColumnOfTheRowAbove) {
   ConsoleRig rig;
@@ -286,7 +326,7 @@ INSTANTIATE_TEST_SUITE_P(
                               "ab\x01\x02"
                               "cd",
                               1, 1}),
-    [](const ::testing::TestParamInfo<RunCase>& p) { return std::string(p.param.name); });
+    rp::testing::caseName);
 
 // ---- Stream mode.
 
@@ -334,7 +374,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StreamCase{"NothingWraps", repeated(100, 'x'), false, repeated(100, 'x'),
                                  100},
                       StreamCase{"HighBytesUnchanged", "\xf8\xe0", false, "\xf8\xe0", 2}),
-    [](const ::testing::TestParamInfo<StreamCase>& p) { return std::string(p.param.name); });
+    rp::testing::caseName);
 
 TEST(ConsoleStream, FitRuleStillBreaksBeforeATextThatDoesNotFit) {
   ConsoleRig rig(RigOptions{.outputIsConsole = false});
@@ -371,12 +411,7 @@ class ConsoleWithoutScreen : public ::testing::TestWithParam<FirstOperation> {};
 TEST_P(ConsoleWithoutScreen, FirstOperationFailsAndTheReportStillReachesStandardOutput) {
   ConsoleRig rig;
   rig.screen.available_ = false;
-  try {
-    GetParam().run(rig.console);
-    FAIL() << "no failure";
-  } catch (const FailureRaised& f) {
-    EXPECT_EQ(f.number, ErrorNumber::kDeviceUnavailable);
-  }
+  EXPECT_EQ(raised([&] { GetParam().run(rig.console); }), ErrorNumber::kDeviceUnavailable);
   rig.console.lineEnd();
   rig.console.putText("Device unavailable");
   rig.console.lineEnd();
@@ -392,7 +427,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FirstOperation{"PutText", [](Console& c) { c.putText("x"); }},
                       FirstOperation{"LineEnd", [](Console& c) { c.lineEnd(); }},
                       FirstOperation{"PrintLine", [](Console& c) { c.printLine("x"); }}),
-    [](const ::testing::TestParamInfo<FirstOperation>& p) { return std::string(p.param.name); });
+    rp::testing::caseName);
 
 // ---- Screen modes and the key-label row.
 

@@ -9,6 +9,7 @@
 
 #include "platform/cp437.h"
 #include "platform/key_decoder.h"
+#include "tests/fakes/case_name.h"
 #include "tests/fakes/console_fixture.h"
 
 namespace rp {
@@ -201,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
                  repeated(247, 'a') + " b", 0},
         EditCase{"TabOverwritingAtTheLimit", script() << repeated(255, 'a') << kHome << kTab,
                  repeated(8, ' ') + repeated(247, 'a'), 0}),
-    [](const ::testing::TestParamInfo<EditCase>& p) { return std::string(p.param.name); });
+    rp::testing::caseName);
 
 // ---- Keys typed ahead: the pending group.
 
@@ -239,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
                   repeated(16, 'b') + repeated(4, 'c'), repeated(240, 'a') + "cccc", 1},
         GroupCase{"SeventeenGoInAsSixteenAndOne", "", repeated(17, 'x'), repeated(17, 'x'), 0},
         GroupCase{"LongTypeAhead", "", repeated(100, 'y'), repeated(100, 'y'), 0}),
-    [](const ::testing::TestParamInfo<GroupCase>& p) { return std::string(p.param.name); });
+    rp::testing::caseName);
 
 TEST(PendingGroup, AnotherKeyPutsTheGroupInBeforeItsAction) {
   ConsoleRig rig;
@@ -322,7 +323,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"GlyphOfEnterEndsNothing", KeyEvent{13, scan::kTypedGlyph}, "ab cdY", 1},
         KeyCase{"GlyphOfBackspaceDeletesNothing", KeyEvent{8, scan::kTypedGlyph}, "ab cdY", 1},
         KeyCase{"GlyphOfCtrlTIsNoKeyLabel", KeyEvent{20, scan::kTypedGlyph}, "ab cdY", 1}),
-    [](const ::testing::TestParamInfo<KeyCase>& p) { return std::string(p.param.name); });
+    rp::testing::caseName);
 
 // ---- Glyphs typed on a terminal, through the key decoder: of the control
 // bytes, only the ordinary characters are typed.
@@ -356,9 +357,10 @@ TEST(EditorCursor, ShownOnlyWhileWaitingInTheShapeOfTheMode) {
       rig.screen.shapeAtFlush.begin() + static_cast<std::ptrdiff_t>(start),
       rig.screen.shapeAtFlush.end());
   using enum CursorShape;
+  // Hidden again once the key is read; after Enter the hidden cursor is sent
+  // at once, before the program works on the answer.
   EXPECT_EQ(shapes, (std::vector<CursorShape>{kUnderline, kUnderline, kInsertBlock, kInsertBlock,
-                                              kUnderline}));
-  // Hidden again once the key is read, and after Enter.
+                                              kUnderline, kHidden}));
   EXPECT_EQ(rig.screen.shape, kHidden);
   EXPECT_EQ(rig.screen.shapeHistory.back(), kHidden);
 }
@@ -373,7 +375,9 @@ TEST(EditorCursor, KeysTypedAheadDoNotShowTheCursor) {
   const int flushes = rig.screen.flushes;
   EXPECT_EQ(rig.input.lineInput(""), "abcdef");
   EXPECT_EQ(rig.screen.shapeHistory.size() - start, 0U);
-  EXPECT_EQ(rig.screen.flushes, flushes);
+  // One flush, at the end of the answer, with the cursor still hidden.
+  EXPECT_EQ(rig.screen.flushes, flushes + 1);
+  EXPECT_EQ(rig.screen.shapeAtFlush.back(), CursorShape::kHidden);
 }
 
 TEST(EditorCursor, FollowsTheIndexAcrossRows) {
@@ -388,8 +392,8 @@ TEST(EditorCursor, FollowsTheIndexAcrossRows) {
   const auto& seen = rig.screen.cursorAtFlush;
   ASSERT_GE(seen.size(), 5U);
   EXPECT_EQ(seen.front(), (ScreenPosition{1, 5}));
-  const std::vector<ScreenPosition> last(seen.end() - 4, seen.end());
-  EXPECT_EQ(last, (std::vector<ScreenPosition>{{2, 15}, {1, 5}, {2, 15}, {2, 14}}));
+  const std::vector<ScreenPosition> last(seen.end() - 5, seen.end());
+  EXPECT_EQ(last, (std::vector<ScreenPosition>{{2, 15}, {1, 5}, {2, 15}, {2, 14}, {3, 1}}));
   // After Enter the cursor stands below the line's last row.
   EXPECT_EQ(rig.console.screenCursor(), (ScreenPosition{3, 1}));
   EXPECT_EQ(rig.screen.trimmedRow(1), "leg:" + repeated(76, 'x'));
@@ -405,9 +409,10 @@ TEST(EditorCursor, AtTheEndOfAFullRowShowsOnItsLastColumn) {
   rig.keyboard.press(kEnter);
   rig.input.lineInput("leg:");
   const auto& seen = rig.screen.cursorAtFlush;
-  const std::vector<ScreenPosition> last(seen.end() - 3, seen.end());
-  // After the 76th character, on the 76th character, on the 75th.
-  EXPECT_EQ(last, (std::vector<ScreenPosition>{{1, 80}, {1, 80}, {1, 79}}));
+  const std::vector<ScreenPosition> last(seen.end() - 4, seen.end());
+  // After the 76th character, on the 76th character, on the 75th; after
+  // Enter at the start of the next row.
+  EXPECT_EQ(last, (std::vector<ScreenPosition>{{1, 80}, {1, 80}, {1, 79}, {2, 1}}));
   EXPECT_EQ(rig.screen.scrolls, 0);
 }
 
@@ -457,7 +462,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EchoCost{"BackspaceAtTheEnd", "abcdef", 6, "abcde", 5, 1, 1},
                       EchoCost{"DeleteInTheMiddle", "abcdef", 2, "abdef", 2, 1, 4},
                       EchoCost{"EraseLineBlanksTheFreedCells", "abcdef", 6, "", 0, 1, 6}),
-    [](const ::testing::TestParamInfo<EchoCost>& p) { return std::string(p.param.name); });
+    rp::testing::caseName);
 
 TEST(EchoCosts, CursorMoveWritesNoCell) {
   ConsoleRig rig;
@@ -516,7 +521,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KeystrokeCost{"InsertInTheMiddle",
                                     script() << "abcdef" << kHome << kRight << kRight << kIns, "X",
                                     1, 5}),
-    [](const ::testing::TestParamInfo<KeystrokeCost>& p) { return std::string(p.param.name); });
+    rp::testing::caseName);
 
 // ---- Lines longer than the rest of the row.
 
@@ -588,7 +593,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, PromptAtTheEdge,
     ::testing::Values(EdgeCase{"Typed", "ab", {repeated(78, 'p') + "?", "ab", ""}, {3, 1}},
                       EdgeCase{"EnterAlone", "", {repeated(78, 'p') + "?", ""}, {2, 1}}),
-    [](const ::testing::TestParamInfo<EdgeCase>& p) { return std::string(p.param.name); });
+    rp::testing::caseName);
 
 // ---- The key-label row from the editor.
 

@@ -23,16 +23,14 @@ namespace rp {
 namespace {
 
 using model::Outcome;
-using testing::FailureRaised;
+using testing::raised;
 using testing::ThrowingEnding;
 
 Outcome convert(std::string_view text) {
   ThrowingEnding ending;
-  try {
-    return Outcome{std::nullopt, numberFromText(text, ending)};
-  } catch (const FailureRaised& raised) {
-    return Outcome{raised.number, 0.0};
-  }
+  double value = 0.0;
+  const std::optional<ErrorNumber> error = raised([&] { value = numberFromText(text, ending); });
+  return Outcome{error, value};
 }
 
 Outcome number(double value) { return Outcome{std::nullopt, value}; }

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "tests/fakes/case_name.h"
+
 namespace rp {
 namespace {
 
@@ -61,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FitRule,
                                            FitCase{"NoLimitAt255", 255, 200, 100, false},
                                            FitCase{"Over255NeverFits", 300, 1, 256, true},
                                            FitCase{"PastTheRoomInStream", 80, 90, 0, true}),
-                         [](const auto& p) { return std::string(p.param.name); });
+                         rp::testing::caseName);
 
 }  // namespace
 }  // namespace rp

@@ -9,6 +9,7 @@
 #include <string>
 #include <tuple>
 
+#include "tests/fakes/case_name.h"
 #include "tests/fakes/fakes.h"
 
 // The next allocation of this test program fails once, so that a record that
@@ -38,6 +39,7 @@ namespace rp {
 namespace {
 
 using ::rp::testing::FailureRaised;
+using ::rp::testing::raised;
 using ::rp::testing::RecordingDevice;
 using ::rp::testing::RecordingDevices;
 using ::rp::testing::ThrowingEnding;
@@ -46,17 +48,6 @@ const std::string kCrLf = "\r\n";
 const std::string kHeader = "Leg   Latitude     Longitude     N Miles   Cum NM    Bearing";
 
 std::string repeated(char c, int count) { return std::string(static_cast<std::size_t>(count), c); }
-
-// The error a call raises, or nothing when it returns.
-template <typename Call>
-std::optional<ErrorNumber> raised(Call call) {
-  try {
-    call();
-  } catch (const FailureRaised& failure) {
-    return failure.number;
-  }
-  return std::nullopt;
-}
 
 class PrinterFixture : public ::testing::Test {
  protected:
@@ -127,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TitleCase{
                           "Longest255", 255,
                           k80 + kCrLf + k80 + kCrLf + k80 + kCrLf + repeated('T', 15) + kCrLf}),
-    [](const auto& p) { return std::string(p.param.name); });
+    rp::testing::caseName);
 
 struct ControlCase {
   const char* name;
@@ -164,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
         ControlCase{"HighBytesCount", repeated('\xF8', 80) + "~",
                     repeated('\xF8', 80) + kCrLf + "~", 1},
         ControlCase{"DelCounts", repeated('\x7F', 80), repeated('\x7F', 80) + kCrLf, 0}),
-    [](const auto& p) { return std::string(p.param.name); });
+    rp::testing::caseName);
 
 struct FailureClass {
   const char* name;
@@ -288,7 +279,7 @@ INSTANTIATE_TEST_SUITE_P(
                  ErrorNumber::kBadFileNameOrNumber},
         OpenCase{"NotAPrinter", "com1:", 1, std::nullopt, kOut, false,
                  ErrorNumber::kBadFileNameOrNumber}),
-    [](const auto& p) { return std::string(p.param.name); });
+    rp::testing::caseName);
 
 struct OpenedCase {
   const char* name;
@@ -323,7 +314,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OpenedCase{"LastNumber", "lpt1:", 255, std::nullopt, kOut, "LPT1"},
                       OpenedCase{"Second", "lpt2:", 3, std::nullopt, kOut, "LPT2"},
                       OpenedCase{"Third", "LPT3:", 4, std::nullopt, kOut, "LPT3"}),
-    [](const auto& p) { return std::string(p.param.name); });
+    rp::testing::caseName);
 
 TEST_F(PrinterFixture, RefusedDeviceOpenIsDeviceUnavailableAndBindsNothing) {
   devices.unavailable = {"LPT1"};

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "tests/fakes/case_name.h"
 #include "tests/fakes/fakes.h"
 
 namespace rp {
@@ -162,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(Handles, ClosingPrompt,
                                            PromptCase{"InputRedirected", false, true, false},
                                            PromptCase{"OutputRedirected", true, false, false},
                                            PromptCase{"BothRedirected", false, false, false}),
-                         [](const auto& p) { return std::string(p.param.name); });
+                         rp::testing::caseName);
 
 TEST_F(ProgramEndTest, AnOpenPrinterIsClosedBeforeTheClosingPrompt) {
   console().clearScreen();
@@ -229,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
                       No87Case{"Blanks", "    ", ""},
                       No87Case{"LeadingBlanks", "  no coprocessor ", "no coprocessor \r\n"},
                       No87Case{"ControlBytes", "a\x1b[2Jb", "a\x1b[2Jb\r\n"}),
-    [](const auto& p) { return std::string(p.param.name); });
+    rp::testing::caseName);
 
 TEST_F(ProgramEndTest, No87ControlBytesReachTheScreenAsGlyphs) {
   process.env["NO87"] =

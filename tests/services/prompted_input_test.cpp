@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "services/item_rules.h"
+#include "tests/fakes/case_name.h"
 #include "tests/fakes/console_fixture.h"
 
 namespace rp {
@@ -15,6 +16,7 @@ namespace {
 using testing::ConsoleRig;
 using testing::FailureRaised;
 using testing::InterruptRaised;
+using testing::raised;
 using testing::repeated;
 using testing::RigOptions;
 
@@ -63,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
         ItemCase{"CommaAfterTheClosingQuote", "\"y\",n", kRedo},
         ItemCase{"SecondQuotedItem", "\"a\" \"b\"", kRedo},
         ItemCase{"HighBytes", "\xf8\xe0", "\xf8\xe0"}),
-    [](const ::testing::TestParamInfo<ItemCase>& p) { return std::string(p.param.name); });
+    rp::testing::caseName);
 
 // ---- itemInput and lineInput on the screen.
 
@@ -146,6 +148,27 @@ TEST(LineInput, KeysTypedBeforeThePromptAreAnsweredToIt) {
   EXPECT_EQ(rig.screen.trimmedRow(2), "leg:q");
 }
 
+// While the program works on an answer (a printout waiting on a slow
+// printer), the terminal shows no cursor that waits for input: the hidden
+// cursor is sent as soon as the answer ends.
+TEST(LineInput, TheHiddenCursorIsSentWhenTheAnswerEnds) {
+  for (bool item : {false, true}) {
+    ConsoleRig rig;
+    rig.console.clearScreen();
+    rig.keyboard.type("y");
+    rig.keyboard.press(kEnter);
+    if (item) {
+      EXPECT_EQ(rig.input.itemInput("Printout (y/n)", true), "y");
+    } else {
+      EXPECT_EQ(rig.input.lineInput("leg:"), "y");
+    }
+    ASSERT_FALSE(rig.screen.shapeAtFlush.empty());
+    EXPECT_EQ(rig.screen.shapeAtFlush.back(), CursorShape::kHidden) << item;
+    EXPECT_EQ(rig.screen.shape, CursorShape::kHidden) << item;
+    EXPECT_EQ(rig.screen.cursorAtFlush.back(), (ScreenPosition{2, 1})) << item;
+  }
+}
+
 // ---- Interrupt.
 
 struct InterruptCase {
@@ -182,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
         InterruptCase{"KeyZeroZero", {{'1', 0}, {'2', 0}, {0, 0}}, false},
         InterruptCase{"CtrlCWithTheCursorAtHome", {{'1', 0}, {'2', 0}, kHome, {3, 0x2E}}, false},
         InterruptCase{"CtrlCAfterKeysTypedAhead", {{'1', 0}, {'2', 0}, {3, 0}}, true}),
-    [](const ::testing::TestParamInfo<InterruptCase>& p) { return std::string(p.param.name); });
+    rp::testing::caseName);
 
 TEST(Interrupt, OnTheSecondRowOfALongLine) {
   ConsoleRig rig;
@@ -200,12 +223,7 @@ TEST(Keyboard, UnavailableKeyboardIsDeviceUnavailable) {
   ConsoleRig rig;
   rig.console.clearScreen();
   rig.keyboard.available_ = false;
-  try {
-    rig.input.lineInput("leg:");
-    FAIL() << "no failure";
-  } catch (const FailureRaised& f) {
-    EXPECT_EQ(f.number, ErrorNumber::kDeviceUnavailable);
-  }
+  EXPECT_EQ(raised([&] { rig.input.lineInput("leg:"); }), ErrorNumber::kDeviceUnavailable);
   EXPECT_EQ(rig.keyboard.reads, 0);
 }
 
@@ -230,12 +248,7 @@ TEST_P(ByteInput, LinesFromTheBytes) {
     EXPECT_EQ(rig.input.lineInput(""), line);
   }
   if (c.endsWithFailure) {
-    try {
-      rig.input.lineInput("");
-      FAIL() << "no failure";
-    } catch (const FailureRaised& f) {
-      EXPECT_EQ(f.number, ErrorNumber::kInputPastEndOfFile);
-    }
+    EXPECT_EQ(raised([&] { rig.input.lineInput(""); }), ErrorNumber::kInputPastEndOfFile);
   }
   EXPECT_EQ(rig.tones(), c.tones);
   EXPECT_EQ(rig.keyboard.reads, 0);
@@ -270,7 +283,7 @@ INSTANTIATE_TEST_SUITE_P(
         ByteCase{"ZeroSoundsTheTone", std::string("a\0b\r", 4), {"ab"}, true, 1},
         ByteCase{
             "LongLineKeepsTheFirst255", repeated(300, 'x') + "\r", {repeated(255, 'x')}, true, 45}),
-    [](const ::testing::TestParamInfo<ByteCase>& p) { return std::string(p.param.name); });
+    rp::testing::caseName);
 
 TEST(ByteInput, ByteThreeInterrupts) {
   ConsoleRig rig(RigOptions{.inputIsKeyboard = false});

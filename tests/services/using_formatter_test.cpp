@@ -12,12 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/fakes/case_name.h"
 #include "tests/fakes/fakes.h"
 
 namespace rp {
 namespace {
 
 using testing::FailureRaised;
+using testing::raised;
 using testing::ThrowingEnding;
 
 // Records every call, so a test can tell a literal (putChar) from the
@@ -277,7 +279,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ItemsCase{"FieldsBackToBack", "###", {1, 2}, "  1  2"},
                       ItemsCase{
                           "PointEndsOneFieldAndNextHashesStartAnother", "#.#.#", {1, 2}, "1.0.2"}),
-    [](const ::testing::TestParamInfo<ItemsCase>& param) { return param.param.name; });
+    rp::testing::caseName);
 
 // Mixed kinds: one-character fields take the first byte, or a blank.
 TEST(UsingFormatter, OneCharacterFieldsTakeTheFirstByteOrABlank) {
@@ -329,7 +331,7 @@ TEST_P(FormatterFailures, FailsAtTheItemAndKeepsWhatWasWritten) {
   UsingFormatter formatter(ending);
   formatter.begin(channel, c.format);
   std::size_t given = 0;
-  try {
+  const std::optional<ErrorNumber> error = raised([&] {
     for (const bool isNumber : c.items) {
       if (isNumber) {
         formatter.addNumber(1.0F);
@@ -338,11 +340,9 @@ TEST_P(FormatterFailures, FailsAtTheItemAndKeepsWhatWasWritten) {
       }
       ++given;
     }
-    ADD_FAILURE() << "no failure";
-  } catch (const FailureRaised& raised) {
-    EXPECT_EQ(raised.number, c.number);
-    EXPECT_EQ(given, c.items.size() - 1) << "only the last item fails";
-  }
+  });
+  EXPECT_EQ(error, c.number);
+  EXPECT_EQ(given, c.items.size() - 1) << "only the last item fails";
   EXPECT_EQ(channel.written, c.writtenBefore);
   for (const RecordingChannel::Call& call : channel.calls) {
     EXPECT_NE(call.kind, RecordingChannel::Kind::kLineEnd);
@@ -383,7 +383,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {true, false, false},
                     ErrorNumber::kTypeMismatch,
                     "1t"}),
-    [](const ::testing::TestParamInfo<FailureCase>& param) { return param.param.name; });
+    rp::testing::caseName);
 
 TEST(UsingFormatter, TakesFieldsOfTwentyFourPositions) {
   const std::pair<float, std::string> cases[] = {{-12.5F, std::string(24, '#')},

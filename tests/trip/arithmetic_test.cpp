@@ -16,12 +16,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/fakes/case_name.h"
 #include "tests/fakes/fakes.h"
 
 namespace rp {
 namespace {
 
+using ::rp::testing::failureOf;
 using ::rp::testing::FailureRaised;
+using ::rp::testing::raised;
 using ::rp::testing::ThrowingEnding;
 
 constexpr Extended kInfinity = std::numeric_limits<Extended>::infinity();
@@ -37,8 +40,6 @@ struct RuleCase {
 };
 void PrintTo(const RuleCase& c, std::ostream* os) { *os << c.name; }
 
-std::string ruleName(const ::testing::TestParamInfo<RuleCase>& param) { return param.param.name; }
-
 class FailureRule : public ::testing::TestWithParam<RuleCase> {
  protected:
   ThrowingEnding ending_;
@@ -48,12 +49,9 @@ class FailureRule : public ::testing::TestWithParam<RuleCase> {
 TEST_P(FailureRule, FailsAtTheOperationThatMeetsIt) {
   const RuleCase& c = GetParam();
   if (c.failure) {
-    try {
-      const Extended result = c.operation(arithmetic_);
-      FAIL() << "no failure; result " << static_cast<double>(result);
-    } catch (const FailureRaised& raised) {
-      EXPECT_EQ(raised.number, *c.failure);
-    }
+    Extended result = 0.0L;
+    EXPECT_EQ(raised([&] { result = c.operation(arithmetic_); }), c.failure)
+        << "result " << static_cast<double>(result);
   } else {
     const Extended result = c.operation(arithmetic_);
     // Bit for bit: the sign of a zero matters too.
@@ -166,28 +164,24 @@ const RuleCase kRuleCases[] = {
     {"StoreOfNaN", [](Arithmetic& a) { return a.store(kNaN); }, ErrorNumber::kOverflow},
 };
 
-INSTANTIATE_TEST_SUITE_P(Arithmetic, FailureRule, ::testing::ValuesIn(kRuleCases), ruleName);
+INSTANTIATE_TEST_SUITE_P(Arithmetic, FailureRule, ::testing::ValuesIn(kRuleCases),
+                         rp::testing::caseName);
 
 // A failure names the caller's own step, also when it is met inside a
 // composite operation.
 TEST(FailureLocation, IsTheCallersLine) {
   ThrowingEnding ending;
   Arithmetic arithmetic(ending);
-  const std::uint16_t lineOfDivide = __LINE__ + 2;
-  try {
-    arithmetic.divide(1.0L, 0.0L);
-    FAIL();
-  } catch (const FailureRaised& raised) {
-    EXPECT_EQ(raised.where.step, lineOfDivide);
-    EXPECT_EQ(raised.where.unit, locationOf(std::source_location::current()).unit);
-  }
-  const std::uint16_t lineOfPower = __LINE__ + 2;
-  try {
-    arithmetic.power(2.0L, 20000.0L);
-    FAIL();
-  } catch (const FailureRaised& raised) {
-    EXPECT_EQ(raised.where.step, lineOfPower);
-  }
+  std::optional<FailureRaised> failure;
+  const std::uint16_t lineOfDivide = __LINE__ + 1;
+  failure = failureOf([&] { arithmetic.divide(1.0L, 0.0L); });
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->where.step, lineOfDivide);
+  EXPECT_EQ(failure->where.unit, locationOf(std::source_location::current()).unit);
+  const std::uint16_t lineOfPower = __LINE__ + 1;
+  failure = failureOf([&] { arithmetic.power(2.0L, 20000.0L); });
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->where.step, lineOfPower);
 }
 
 TEST(DegreesToRadians, IsArctangentOfOneOver45StoredAsASingle) {

@@ -13,11 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/fakes/case_name.h"
 #include "tests/fakes/fakes.h"
 
 namespace rp {
 namespace {
 
+using ::rp::testing::failureOf;
 using ::rp::testing::FailureRaised;
 using ::rp::testing::ThrowingEnding;
 
@@ -55,12 +57,7 @@ class LegComputation : public ::testing::Test {
  protected:
   void enter(int leg, const PositionFields& fields) { table_[leg] = slotFrom(fields, arithmetic_); }
   std::optional<FailureRaised> computeFailure(int count) {
-    try {
-      computeLegs(table_, count, degreesToRadians_, arithmetic_);
-    } catch (const FailureRaised& raised) {
-      return raised;
-    }
-    return std::nullopt;
+    return failureOf([&] { computeLegs(table_, count, degreesToRadians_, arithmetic_); });
   }
 
   ThrowingEnding ending_;
@@ -110,8 +107,6 @@ struct TripCase {
   std::vector<LegResult> legs;            // legs 1, 2, ...
 };
 void PrintTo(const TripCase& c, std::ostream* os) { *os << c.name; }
-
-std::string tripName(const ::testing::TestParamInfo<TripCase>& param) { return param.param.name; }
 
 // `shown` printed with its number of decimals must be what the value rounds to.
 void expectShownAs(float value, const char* shown, const char* what) {
@@ -196,7 +191,8 @@ const TripCase kTrips[] = {
      }},
 };
 
-INSTANTIATE_TEST_SUITE_P(LegComputation, KnownTrip, ::testing::ValuesIn(kTrips), tripName);
+INSTANTIATE_TEST_SUITE_P(LegComputation, KnownTrip, ::testing::ValuesIn(kTrips),
+                         rp::testing::caseName);
 
 // Equal latitudes or longitudes satisfy two rules; the earlier one wins.
 TEST(CourseRuleOrder, TakesTheFirstRuleThatHolds) {
@@ -342,9 +338,7 @@ const CosineCase kCosineCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(LegComputation, CosineRefusal, ::testing::ValuesIn(kCosineCases),
-                         [](const ::testing::TestParamInfo<CosineCase>& param) {
-                           return std::string(param.param.name);
-                         });
+                         rp::testing::caseName);
 
 TEST_F(LegComputation, RunningTotalOverflowsOnTheSecondHugeLeg) {
   enter(0, {41, 3000, 0, 0});
@@ -405,9 +399,7 @@ const ZeroDivisorCase kZeroDivisorCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(LegComputation, ZeroDivisor, ::testing::ValuesIn(kZeroDivisorCases),
-                         [](const ::testing::TestParamInfo<ZeroDivisorCase>& param) {
-                           return std::string(param.param.name);
-                         });
+                         rp::testing::caseName);
 
 // --- Extreme positions -------------------------------------------------------
 
@@ -460,9 +452,7 @@ const ExtremeCase kExtremeCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(LegComputation, ExtremePosition, ::testing::ValuesIn(kExtremeCases),
-                         [](const ::testing::TestParamInfo<ExtremeCase>& param) {
-                           return std::string(param.param.name);
-                         });
+                         rp::testing::caseName);
 
 // --- Against a correctly rounded reference -----------------------------------
 

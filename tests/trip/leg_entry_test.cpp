@@ -5,13 +5,14 @@
 #include <cmath>
 #include <string>
 
+#include "tests/fakes/case_name.h"
 #include "tests/fakes/fakes.h"
 #include "tests/fakes/scripted_answers.h"
 
 namespace rp {
 namespace {
 
-using testing::FailureRaised;
+using testing::raised;
 
 class LegEntryTest : public ::testing::Test {
  protected:
@@ -95,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     "\xE9"
                                     "5",
                                     -1}),
-    [](const auto& p) { return std::string(p.param.name); });
+    rp::testing::caseName);
 
 TEST_F(LegEntryTest, TheWorkedLineStoresItsSixSingles) {
   ASSERT_FALSE(refused("3", {"452130 072045"}));
@@ -141,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PositionCase{"LettersOnly", "abcdefghijklm", true, 0.0F},
                       PositionCase{"Equator", "000000 072045", true, 0.0F},
                       PositionCase{"NegativeDegrees", "-53000 000000", true, -4.5F}),
-    [](const auto& p) { return std::string(p.param.name); });
+    rp::testing::caseName);
 
 TEST_F(LegEntryTest, LettersOnlyStoreZerosEverywhere) {
   ASSERT_FALSE(refused("1", {"abcdefghijklm"}));
@@ -171,12 +172,7 @@ class PositionFailures : public LegEntryTest, public ::testing::WithParamInterfa
 
 TEST_P(PositionFailures, EndTheProgram) {
   answers.add(GetParam().line);
-  try {
-    entry.enterLeg("1");
-    FAIL() << "no failure";
-  } catch (const FailureRaised& failure) {
-    EXPECT_EQ(failure.number, GetParam().number);
-  }
+  EXPECT_EQ(raised([&] { entry.enterLeg("1"); }), GetParam().number);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -186,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"HugeLongitudeMinutes", "000000 009e99", ErrorNumber::kOverflow},
         FailureCase{"PercentOnAFraction", "005.5% 000000", ErrorNumber::kTypeMismatch},
         FailureCase{"PercentAfterASign", "-%0000 000000", ErrorNumber::kTypeMismatch}),
-    [](const auto& p) { return std::string(p.param.name); });
+    rp::testing::caseName);
 
 }  // namespace
 }  // namespace rp

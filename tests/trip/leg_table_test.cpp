@@ -5,6 +5,8 @@
 #include <initializer_list>
 #include <string>
 
+#include "tests/fakes/case_name.h"
+
 namespace rp {
 namespace {
 
@@ -49,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CountCase{"OriginEmpty", withLegs({1, 2, 3}), 3},
                       CountCase{"OnlyOrigin", withLegs({0}), 0},
                       CountCase{"NegativeZeroIsEmpty", negativeZeroAtTwo(), 1}),
-    [](const auto& p) { return std::string(p.param.name); });
+    rp::testing::caseName);
 
 TEST(ClearLegs, ZeroesSlotsUpToTheCountAndKeepsTheRest) {
   LegTable table = withLegs({0, 1, 2, 5});

@@ -5,13 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/fakes/case_name.h"
 #include "tests/fakes/fakes.h"
 #include "tests/fakes/scripted_answers.h"
 
 namespace rp {
 namespace {
 
-using testing::FailureRaised;
+using testing::raised;
 
 const std::string L = "leg:";
 const std::string P = "latitude longitude : ";
@@ -93,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {L, P, L, E, R, A},
                  1},
         PathCase{"Printout", {"q", "n", "y", "title", "q"}, {L, E, R, T, A}, 0}),
-    [](const auto& p) { return std::string(p.param.name); });
+    rp::testing::caseName);
 
 TEST_F(DialogueTest, StartsOnAClearedScreenWithTheBanner) {
   screen.fill('x');
@@ -155,12 +156,7 @@ TEST_F(DialogueTest, APrinterThatCannotBeOpenedEndsTheProgramBeforeTheTitle) {
   answers.add("q");
   answers.add("n");
   answers.add("y");
-  try {
-    dialogue.run();
-    FAIL() << "no failure";
-  } catch (const FailureRaised& failure) {
-    EXPECT_EQ(failure.number, ErrorNumber::kDeviceUnavailable);
-  }
+  EXPECT_EQ(raised([&] { dialogue.run(); }), ErrorNumber::kDeviceUnavailable);
   EXPECT_EQ(answers.prompts, (std::vector<std::string>{L, E, R}));
 }
 
