@@ -1,6 +1,8 @@
 #include "services/line_editor.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 
 namespace rp {
 
@@ -97,6 +99,28 @@ static_assert(kKeys.eachKeyOnce, "a key stands in two rows of the key table");
 
 constexpr KeyAction kToneKey{kTone, kKept};
 
+// The edit of each action, in the order of EditAction.
+constexpr std::array kEdits = {
+    &LineEditor::nothing,            // kType: in through the pending group
+    &LineEditor::nothing,            // kEnter: the reader ends the line
+    &LineEditor::backspace,          // kBackspace
+    &LineEditor::deleteUnderCursor,  // kDelete
+    &LineEditor::tab,                // kTab
+    &LineEditor::left,               // kLeft
+    &LineEditor::right,              // kRight
+    &LineEditor::home,               // kHome
+    &LineEditor::end,                // kEnd
+    &LineEditor::wordLeft,           // kWordLeft
+    &LineEditor::wordRight,          // kWordRight
+    &LineEditor::eraseToEnd,         // kEraseToEnd
+    &LineEditor::eraseLine,          // kEraseLine
+    &LineEditor::nothing,            // kToggleKeyLabels: the console's row
+    &LineEditor::nothing,            // kInterrupt: the reader ends the program
+    &LineEditor::nothing,            // kNothing
+    &LineEditor::tone,               // kTone
+};
+static_assert(kEdits.size() == static_cast<std::size_t>(kTone) + 1, "an action without its edit");
+
 }  // namespace
 
 KeyAction keyAction(KeyEvent key) {
@@ -160,29 +184,7 @@ bool LineEditor::putIn(std::string_view characters) {
   return true;
 }
 
-constexpr std::array<LineEditor::Edit, static_cast<std::size_t>(EditAction::kTone) + 1>
-    LineEditor::kEdits = {
-        &LineEditor::nothing,            // kType: in through the pending group
-        &LineEditor::nothing,            // kEnter: the reader ends the line
-        &LineEditor::backspace,          // kBackspace
-        &LineEditor::deleteUnderCursor,  // kDelete
-        &LineEditor::tab,                // kTab
-        &LineEditor::left,               // kLeft
-        &LineEditor::right,              // kRight
-        &LineEditor::home,               // kHome
-        &LineEditor::end,                // kEnd
-        &LineEditor::wordLeft,           // kWordLeft
-        &LineEditor::wordRight,          // kWordRight
-        &LineEditor::eraseToEnd,         // kEraseToEnd
-        &LineEditor::eraseLine,          // kEraseLine
-        &LineEditor::nothing,            // kToggleKeyLabels: the console's row
-        &LineEditor::nothing,            // kInterrupt: the reader ends the program
-        &LineEditor::nothing,            // kNothing
-        &LineEditor::tone,               // kTone
-};
-
 bool LineEditor::apply(KeyAction key) {
-  static_assert(std::ranges::find(kEdits, nullptr) == kEdits.end(), "an action without its edit");
   if (key.insert == kEnds) {
     insertMode_ = false;
   } else if (key.insert == kToggled) {

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <array>
-#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -77,12 +75,7 @@ class LineEditor {
   // sounds the tone).
   bool apply(KeyAction key);
 
- private:
-  using Edit = bool (LineEditor::*)();
-  // One edit per action, in the order of EditAction.
-  static const std::array<Edit, static_cast<std::size_t>(EditAction::kTone) + 1> kEdits;
-
-  bool putIn(std::string_view characters);
+  // The edits, one per action; false when the key is refused.
   bool backspace();
   bool deleteUnderCursor();
   bool tab();
@@ -96,6 +89,9 @@ class LineEditor {
   bool eraseLine();
   bool nothing();
   bool tone();
+
+ private:
+  bool putIn(std::string_view characters);
 
   Text text_;
   std::size_t cursor_ = 0;
