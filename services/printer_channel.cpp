@@ -94,8 +94,13 @@ void PrinterChannel::send(std::uint8_t byte) {
   fail(ending_, ErrorNumber::kDeviceIoError);
 }
 
-ChannelTable::ChannelTable(Devices& devices, ProgramEnding& ending)
-    : devices_(devices), ending_(ending) {}
+void ChannelTable::RecordDelete::operator()(PrinterChannel* record) const {
+  std::pmr::polymorphic_allocator<>(memory).delete_object(record);
+}
+
+ChannelTable::ChannelTable(Devices& devices, ProgramEnding& ending,
+                           std::pmr::memory_resource& memory)
+    : devices_(devices), ending_(ending), memory_(memory) {}
 
 ChannelTable::~ChannelTable() { closeAll(); }
 
@@ -114,9 +119,10 @@ void ChannelTable::open(std::string_view name, int number, std::optional<int> re
   if (mode != FileMode::kOutput && mode != FileMode::kRandom) {
     fail(ending_, ErrorNumber::kBadFileMode);
   }
-  std::unique_ptr<PrinterChannel> record;
+  Record record(nullptr, RecordDelete{&memory_});
   try {
-    record = std::make_unique<PrinterChannel>(number, mode, ending_);
+    record.reset(std::pmr::polymorphic_allocator<>(&memory_).new_object<PrinterChannel>(
+        number, mode, ending_));
   } catch (const std::bad_alloc&) {
     fail(ending_, ErrorNumber::kOutOfMemory);
   }
