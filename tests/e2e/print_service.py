@@ -183,10 +183,12 @@ class PrintService:
                 """))
 
     def env(self):
-        """A client's settings for this service (and none of the user's own
-        printer choices)."""
+        """A client's settings for this service: its socket, and a home and a
+        client configuration folder of the test's own, so neither the user's
+        nor the machine's printer choices (lpoptions, client.conf) are read
+        or written."""
         home = self._folder("home", 0o700)
-        return {"CUPS_SERVER": self.socket, "HOME": home, "CUPS_USER": "root"}
+        return {"CUPS_SERVER": self.socket, "CUPS_SERVERROOT": self.etc, "HOME": home}
 
     def start(self, timeout=20.0):
         command = [CUPSD, "-f", "-c", os.path.join(self.etc, "cupsd.conf"),

@@ -186,6 +186,9 @@ class DebianPackage(unittest.TestCase):
             depends = self.field(package, "Depends")
             self.assertRegex(depends, r"\blibc6 \(>= ")
             self.assertRegex(depends, r"\blib(ncursesw6|tinfo6) \(>= ")
+            # libcups is loaded only for a print queue: recommended, not required.
+            self.assertNotIn("libcups", depends)
+            self.assertRegex(self.field(package, "Recommends"), r"\blibcups2\b")
 
         with self.subTest("manual page, copyright and changelog"):
             page_file = os.path.join(self.root, "usr/share/man/man1/routeplotter.1.gz")
