@@ -134,6 +134,7 @@ bench: configure-tests
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 	./$(BUILD_DIR)/bench/routeplotter_bench
 	python3 bench/session_bench.py ./$(BUILD_DIR)/routeplotter
+	python3 bench/printout_bench.py ./$(BUILD_DIR)/routeplotter
 
 # Each fuzz target for FUZZ_SECONDS, on the kept corpus (new inputs go to the
 # build folder, not into the source tree).

@@ -4,20 +4,16 @@
 #include <string>
 #include <utility>
 
+#include "services/ascii.h"
+
 namespace rp {
 
 namespace {
 
-constexpr std::uint8_t kCarriageReturn = 13;
-constexpr std::uint8_t kLineFeed = 10;
 constexpr std::uint8_t kBackspace = 8;
 constexpr std::uint8_t kFirstPrintable = 32;
 
 constexpr std::array<std::string_view, kPrinterCount> kSystemNames = {"LPT1", "LPT2", "LPT3"};
-
-char upperCaseLetter(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 }  // namespace
 

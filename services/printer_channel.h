@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "platform/devices.h"
+#include "services/ending_interface.h"
 #include "services/output_channel.h"
-#include "services/program_ending.h"
 
 namespace rp {
 

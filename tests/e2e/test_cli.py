@@ -60,9 +60,8 @@ REPO = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 def error_table():
     """(number, message) of every failure the program knows, from its table."""
     with open(os.path.join(REPO, "services", "error_number.h")) as f:
-        numbers = dict(re.findall(r"\b(k\w+) = (\d+)", f.read()))
-    with open(os.path.join(REPO, "services", "error_number.cpp")) as f:
         source = f.read()
+    numbers = dict(re.findall(r"\b(k\w+) = (\d+)", source))
     pairs = re.findall(r"ErrorNumber::(k\w+)\W[^\"]*?\"([^\"]+)\"", source)
     return [(int(numbers[name]), message) for name, message in pairs]
 
