@@ -2,39 +2,76 @@
 # machine needs; missing packages are installed when we are root with apt-get.
 
 SHELL := /bin/bash
+# cmake --build runs make beneath this one: no "Entering directory" lines.
+MAKEFLAGS += --no-print-directory
 
 BUILD_DIR    ?= build
 SANITIZE_DIR ?= build-sanitize
+PACKAGE_DIR  ?= $(BUILD_DIR)/package
 JOBS         ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS  ?=
+PREFIX       ?= /usr/local
 
-# command-or-header : Debian package
-DEPS = \
+# command-or-file : Debian package
+# The program alone (make build, make run).
+BUILD_DEPS = \
   cmake:cmake \
   g++:g++ \
   pkg-config:pkg-config \
+  /usr/include/ncursesw/curses.h:libncurses-dev \
+  /usr/include/cups/cups.h:libcups2-dev
+# What the tests add (make test, make sanitize); the package test builds
+# and checks the Debian package.
+TEST_DEPS = \
   tmux:tmux \
   python3:python3 \
-  /usr/include/ncursesw/curses.h:libncurses-dev \
   /usr/include/gtest/gtest.h:libgtest-dev \
   /usr/include/gmpxx.h:libgmp-dev \
   /usr/include/mpfr.h:libmpfr-dev \
-  /usr/include/benchmark/benchmark.h:libbenchmark-dev
+  /usr/include/benchmark/benchmark.h:libbenchmark-dev \
+  /usr/sbin/cupsd:cups \
+  /usr/sbin/lpadmin:cups-client \
+  /usr/lib/cups/backend/cups-pdf:printer-driver-cups-pdf \
+  /usr/bin/pdftoppm:poppler-utils \
+  $(PACKAGE_DEPS)
+# The Debian package (make package, make reproducible).
+PACKAGE_DEPS = \
+  dpkg-buildpackage:dpkg-dev \
+  dh:debhelper \
+  lintian:lintian \
+  git:git
 
 FUZZ_DIR     ?= build-fuzz
 FUZZ_SECONDS ?= 60
-PREFIX       ?= /usr/local
-FUZZ_DEPS = clang++:clang /usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a:libclang-rt-14-dev
 
-.PHONY: all deps deps-fuzz build run test sanitize format bench fuzz install package clean
+# The project's own builds treat warnings as errors; a packager's build does
+# not (debian/rules, or cmake without this flag).
+OWN_FLAGS = -DROUTEPLOTTER_WERROR=ON
+
+.PHONY: all deps deps-test deps-package deps-fuzz check-packages configure configure-tests \
+        build run test sanitize format bench fuzz install uninstall package deps-build-depends \
+        check-hardening reproducible clean
 
 all: build
 
 deps:
-	@$(MAKE) --no-print-directory check-packages PACKAGES="$(DEPS)"
+	@$(MAKE) check-packages PACKAGES="$(BUILD_DEPS)"
 
-deps-fuzz:
-	@$(MAKE) --no-print-directory check-packages PACKAGES="$(FUZZ_DEPS)"
+deps-test: deps
+	@$(MAKE) check-packages PACKAGES="$(TEST_DEPS)"
+
+deps-package: deps
+	@$(MAKE) check-packages PACKAGES="$(PACKAGE_DEPS)"
+
+# clang finds its own fuzzer runtime; only when it cannot is the runtime of
+# that clang's version installed.
+deps-fuzz: deps
+	@$(MAKE) check-packages PACKAGES="clang++:clang"
+	@dir=$$(clang++ --print-runtime-dir); \
+	if [ ! -e $$dir/libclang_rt.fuzzer-$$(uname -m).a ] && [ ! -e $$dir/libclang_rt.fuzzer.a ]; then \
+	  major=$$(clang++ -dumpversion | cut -d. -f1); \
+	  $(MAKE) check-packages PACKAGES="$$dir/libclang_rt.fuzzer.a:libclang-rt-$$major-dev"; \
+	fi
 
 check-packages:
 	@missing=""; \
@@ -48,7 +85,9 @@ check-packages:
 	if [ -n "$$missing" ]; then \
 	  if [ "$$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then \
 	    echo "installing:$$missing"; \
-	    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing || exit 1; \
+	    export DEBIAN_FRONTEND=noninteractive; \
+	    apt-get -o DPkg::Lock::Timeout=600 update -qq && \
+	      apt-get -o DPkg::Lock::Timeout=600 install -y -qq $$missing >/dev/null || exit 1; \
 	  else \
 	    echo "missing packages; install them with:"; \
 	    echo "  sudo apt-get install -y$$missing"; \
@@ -56,33 +95,53 @@ check-packages:
 	  fi; \
 	fi
 
-$(BUILD_DIR)/CMakeCache.txt: | deps
-	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS)
+# The build folder is configured once for the program alone; CMAKE_FLAGS,
+# whenever given, are applied to it again.
+configure: deps
+	@if [ ! -f $(BUILD_DIR)/CMakeCache.txt ]; then \
+	  cmake -S . -B $(BUILD_DIR) $(OWN_FLAGS) -DROUTEPLOTTER_TESTS=OFF -DROUTEPLOTTER_BENCH=OFF \
+	    $(CMAKE_FLAGS) >/dev/null || exit 1; \
+	elif [ -n "$(strip $(CMAKE_FLAGS))" ]; then \
+	  cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) >/dev/null || exit 1; \
+	fi
 
-build: deps $(BUILD_DIR)/CMakeCache.txt
-	cmake --build $(BUILD_DIR) -j $(JOBS)
+# The tests and benchmarks join the same folder when they are first wanted.
+configure-tests: deps-test
+	@cache=$(BUILD_DIR)/CMakeCache.txt; \
+	if [ ! -f $$cache ] || ! grep -q '^ROUTEPLOTTER_TESTS:BOOL=ON' $$cache \
+	   || ! grep -q '^ROUTEPLOTTER_BENCH:BOOL=ON' $$cache || [ -n "$(strip $(CMAKE_FLAGS))" ]; then \
+	  cmake -S . -B $(BUILD_DIR) $(OWN_FLAGS) -DROUTEPLOTTER_TESTS=ON -DROUTEPLOTTER_BENCH=ON \
+	    $(CMAKE_FLAGS) >/dev/null || exit 1; \
+	fi
+
+build: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target routeplotter
 
 run: build
 	./$(BUILD_DIR)/routeplotter
 
-test: build
-	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+test: configure-tests
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
+	@python3 tests/run_tests.py $(BUILD_DIR) -j $(JOBS)
 
-sanitize: deps
-	cmake -S . -B $(SANITIZE_DIR) -DROUTEPLOTTER_SANITIZE=ON -DROUTEPLOTTER_BENCH=OFF $(CMAKE_FLAGS)
-	cmake --build $(SANITIZE_DIR) -j $(JOBS)
-	cd $(SANITIZE_DIR) && ctest --output-on-failure -j $(JOBS)
+sanitize: deps-test
+	@cmake -S . -B $(SANITIZE_DIR) $(OWN_FLAGS) -DROUTEPLOTTER_SANITIZE=ON -DROUTEPLOTTER_BENCH=OFF \
+	  -DROUTEPLOTTER_TESTS=ON $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(SANITIZE_DIR) -j $(JOBS)
+	@python3 tests/run_tests.py $(SANITIZE_DIR) -j $(JOBS)
 
-bench: build
+bench: configure-tests
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
 	./$(BUILD_DIR)/bench/routeplotter_bench
 	python3 bench/session_bench.py ./$(BUILD_DIR)/routeplotter
+	python3 bench/printout_bench.py ./$(BUILD_DIR)/routeplotter
 
 # Each fuzz target for FUZZ_SECONDS, on the kept corpus (new inputs go to the
 # build folder, not into the source tree).
-fuzz: deps deps-fuzz
-	CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DROUTEPLOTTER_FUZZ=ON -DROUTEPLOTTER_TESTS=OFF \
-	  -DROUTEPLOTTER_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build $(FUZZ_DIR) -j $(JOBS)
+fuzz: deps-test deps-fuzz
+	@CXX=clang++ cmake -S . -B $(FUZZ_DIR) $(OWN_FLAGS) -DROUTEPLOTTER_FUZZ=ON -DROUTEPLOTTER_TESTS=OFF \
+	  -DROUTEPLOTTER_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(FUZZ_DIR) -j $(JOBS)
 	@set -e; for target in $(FUZZ_DIR)/tests/fuzz/*_fuzz; do \
 	  name=$$(basename $$target); mkdir -p $(FUZZ_DIR)/corpus/$$name tests/fuzz/corpus/$$name; \
 	  echo "== $$name for $(FUZZ_SECONDS) s"; \
@@ -93,10 +152,66 @@ fuzz: deps deps-fuzz
 	done
 
 install: build
-	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX) --strip
 
-package: build
-	cd $(BUILD_DIR) && cpack -G DEB
+# Removes what `make install` installed under the same PREFIX (and DESTDIR).
+uninstall: configure
+	@cmake -DPREFIX=$(PREFIX) -P $(BUILD_DIR)/uninstall.cmake
+
+# The Debian package of the working tree, in $(PACKAGE_DIR), checked by
+# lintian: any error or warning fails.
+package: deps-package
+	@$(MAKE) deps-build-depends
+	@rm -rf $(PACKAGE_DIR)
+	@packaging/build-deb $(PACKAGE_DIR) --jobs $(JOBS)
+	@packaging/check-package $(PACKAGE_DIR)
+
+# The same for an arm board, cross-built: make package-arm64, package-armhf.
+package-%: deps-package
+	@$(MAKE) deps-build-depends ARCH=$*
+	@rm -rf $(BUILD_DIR)/package-$*
+	@packaging/build-deb $(BUILD_DIR)/package-$* --arch $* --jobs $(JOBS)
+	@packaging/check-package $(BUILD_DIR)/package-$*
+
+# What debian/control's Build-Depends asks for, for the machine the package
+# is for (ARCH, default this one), and the cross compiler for another.
+deps-build-depends:
+	@arch="$(ARCH)"; [ -n "$$arch" ] || arch=$$(dpkg --print-architecture); \
+	host=$$(dpkg-architecture -a $$arch -qDEB_HOST_GNU_TYPE 2>/dev/null); \
+	cross=""; [ "$$arch" = "$$(dpkg --print-architecture)" ] || cross=g++-$$host; \
+	if dpkg-checkbuilddeps -a $$arch >/dev/null 2>&1 && { [ -z "$$cross" ] || command -v $$host-g++ >/dev/null; }; then \
+	  exit 0; \
+	fi; \
+	if [ "$$(id -u)" != 0 ]; then \
+	  echo "missing build dependencies for $$arch; install them with:"; \
+	  [ -z "$$cross" ] || echo "  sudo dpkg --add-architecture $$arch && sudo apt-get update"; \
+	  echo "  sudo apt-get build-dep -y -a $$arch ./ $${cross:+&& sudo apt-get install -y $$cross}"; \
+	  exit 1; \
+	fi; \
+	echo "installing the build dependencies for $$arch"; \
+	export DEBIAN_FRONTEND=noninteractive; \
+	if [ -n "$$cross" ] && ! dpkg --print-foreign-architectures | grep -qx $$arch; then \
+	  dpkg --add-architecture $$arch; \
+	fi; \
+	apt-get -o DPkg::Lock::Timeout=600 update -qq && \
+	apt-get -o DPkg::Lock::Timeout=600 build-dep -y -qq -a $$arch ./ >/dev/null && \
+	{ [ -z "$$cross" ] || apt-get -o DPkg::Lock::Timeout=600 install -y -qq $$cross >/dev/null; }
+
+# The installed program (BINARY=/usr/bin/routeplotter), or by default the
+# program as the package installs it.
+check-hardening: deps-package
+	@if [ -n "$(BINARY)" ]; then \
+	  packaging/check-hardening $(BINARY); \
+	else \
+	  [ -f $(PACKAGE_DIR)/routeplotter_*.deb ] || $(MAKE) package >/dev/null; \
+	  root=$$(mktemp -d); trap 'rm -rf "$$root"' EXIT; \
+	  dpkg-deb -x $(PACKAGE_DIR)/routeplotter_*.deb $$root && \
+	  packaging/check-hardening $$root/usr/bin/routeplotter "$(CURDIR)"; \
+	fi
+
+# Two package builds of HEAD in two directories must give the same bytes.
+reproducible: deps-package
+	@packaging/check-reproducible $(BUILD_DIR)/reproducible
 
 format:
 	@command -v clang-format >/dev/null 2>&1 || { echo "install it with: sudo apt-get install -y clang-format"; exit 1; }

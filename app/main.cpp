@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/program.h"
+#include "platform/cups_print_client.h"
 #include "platform/linux_devices.h"
 #include "platform/linux_process.h"
 #include "platform/linux_std_handles.h"
@@ -29,11 +30,15 @@ void printHelp() {
       "distance, running total and course for every leg.\n"
       "\n"
       "Environment:\n"
-      "  ROUTEPLOTTER_LPT1   the printer: device node, named pipe or existing file\n"
-      "                      (default /dev/lp0)\n"
+      "  ROUTEPLOTTER_LPT1   the printer: lp:QUEUE, lp: for the default queue, or a\n"
+      "                      device node, named pipe or existing file (default: the\n"
+      "                      default print queue, else /dev/lp0)\n"
       "  NO87                a text written once at start\n"
       "\n"
-      "Exit status: 0 after quit or Ctrl-C, 255 after a failure, 2 for a bad argument.\n",
+      "Exit status: 0 after quit or Ctrl-C, 255 after a failure, 2 for a bad argument.\n"
+      "\n"
+      "The manual page, man routeplotter, tells the whole dialogue, the keys, the\n"
+      "settings and every failure message.\n",
       stdout);
 }
 
@@ -86,7 +91,9 @@ int main(int argc, char** argv) {
 
   rp::LinuxStdHandles handles(0, 1);
   rp::LinuxProcess process;
-  rp::LinuxDevices devices([&process](std::string_view name) { return process.environment(name); });
+  rp::CupsLibrary printService;
+  rp::LinuxDevices devices([&process](std::string_view name) { return process.environment(name); },
+                           [&printService] { return printService.newClient(); });
 
   rp::NullScreen noScreen;
   UnavailableScreen unavailableScreen;

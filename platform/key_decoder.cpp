@@ -112,29 +112,6 @@ std::uint8_t altScanOfCharacter(std::uint8_t c) {
 
 constexpr KeyEvent kUnknownKey{0, scan::kUnknown};
 
-// Control bytes whose code-page glyph may be typed as a character: the ones
-// that the line editor takes as ordinary characters anyway. A typed heart
-// (byte 3) must not end the program as Ctrl-C would, nor a typed left arrow
-// (byte 27) erase the line as Esc would.
-bool typableControlGlyph(std::uint8_t byte) {
-  switch (byte) {
-    case 1:
-    case 4:
-    case 15:
-    case 16:
-    case 17:
-    case 19:
-    case 22:
-    case 23:
-    case 24:
-    case 25:
-    case 26:
-      return true;
-    default:
-      return false;
-  }
-}
-
 }  // namespace
 
 KeyEvent singleByteKey(std::uint8_t byte) {
@@ -524,10 +501,12 @@ KeyDecoder::Match KeyDecoder::utf8At(std::size_t pos, bool final) const {
   const bool invalid = codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF);
   if (overlong || invalid) return Match::complete(length, kUnknownKey);
   const std::optional<std::uint8_t> byte = cp437::fromUnicode(codePoint);
-  if (!byte || (*byte < 32 && !typableControlGlyph(*byte))) {
+  if (!byte) {
     return Match::complete(length, kUnknownKey);
   }
-  return Match::complete(length, KeyEvent{*byte, 0});
+  // A glyph of a control byte is told apart from the control key itself: the
+  // line editor decides what it is.
+  return Match::complete(length, KeyEvent{*byte, *byte < 32 ? scan::kTypedGlyph : std::uint8_t{0}});
 }
 
 }  // namespace rp

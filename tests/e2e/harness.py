@@ -7,13 +7,17 @@ import shutil
 import subprocess
 import tempfile
 import time
-import uuid
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 BINARY = os.environ.get("ROUTEPLOTTER_BINARY") or os.path.join(
     HERE, "..", "..", "build", "routeplotter")
 
 UTF8_ENV = {"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}
+
+# A printer that no test names is looked for on a print service that is not
+# there, never on the machine's own; a test that prints to a queue starts a
+# service of its own (print_service.py) and names it.
+NO_PRINT_SERVICE = {"CUPS_SERVER": "/nonexistent/routeplotter-tests/cups.sock"}
 
 
 def banner_rows():
@@ -46,6 +50,15 @@ FIVE_LEG_INPUT = [
     ("4", "411500 712000"),
 ]
 
+def long_trip(legs=51):
+    """(leg, position) answers of a trip of that many legs, 7' north and
+    11.5' west each."""
+    def position(degrees, hundredths):
+        return f"{degrees + hundredths // 6000:02d}{hundredths % 6000:04d}"
+    return [(str(leg), f"{position(40, leg * 700)} {position(60, leg * 1150)}")
+            for leg in range(legs)]
+
+
 ANOTHER_RUN = "Another run: Edit data, Delete all prior data, or Quit (e/d/q)? "
 
 
@@ -55,8 +68,9 @@ class Tmux:
 
     def __init__(self, columns=80, rows=25, env=None, term="tmux-256color",
                  command=None, redirect=""):
-        self.socket = "rp-" + uuid.uuid4().hex[:10]
         self.dir = tempfile.mkdtemp(prefix="rp-e2e-")
+        # The server's socket lives in the test's own folder and goes with it.
+        self.socket = os.path.join(self.dir, "tmux.socket")
         self.columns = columns
         self.rows = rows
         self.status_file = os.path.join(self.dir, "status")
@@ -64,6 +78,7 @@ class Tmux:
         self.before = os.path.join(self.dir, "stty-before")
         self.after = os.path.join(self.dir, "stty-after")
         settings = dict(UTF8_ENV)
+        settings.update(NO_PRINT_SERVICE)
         settings["TERM"] = term
         settings.update(env or {})
         assignments = " ".join(f"{k}={shlex.quote(v)}" for k, v in settings.items())
@@ -79,7 +94,7 @@ class Tmux:
         self._tmux("set-hook", "-g", "alert-bell", f"run-shell 'echo bell >> {self.bell_file}'")
 
     def _tmux(self, *args, env=None):
-        return subprocess.run(["tmux", "-u", "-L", self.socket, *args], check=True,
+        return subprocess.run(["tmux", "-u", "-S", self.socket, *args], check=True,
                               capture_output=True, env=env).stdout.decode("utf-8", "replace")
 
     def keys(self, *names):
@@ -153,13 +168,14 @@ class Tmux:
             return f.read() == g.read()
 
     def close(self):
-        subprocess.run(["tmux", "-L", self.socket, "kill-server"], capture_output=True)
+        subprocess.run(["tmux", "-S", self.socket, "kill-server"], capture_output=True)
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
 def run_stream(data, env=None, timeout=20):
     """The program with both handles redirected and no terminal at all."""
     settings = dict(os.environ)
+    settings.update(NO_PRINT_SERVICE)
     settings.update(env or {})
     return subprocess.run([BINARY], input=data, capture_output=True, env=settings,
                           timeout=timeout, start_new_session=True)

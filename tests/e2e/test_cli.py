@@ -1,7 +1,9 @@
 """The command line, installation and the Debian package."""
 
 import glob
+import gzip
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -30,6 +32,7 @@ class CommandLine(unittest.TestCase):
         self.assertEqual(result.returncode, 0)
         self.assertIn(b"usage: routeplotter", result.stdout)
         self.assertIn(b"ROUTEPLOTTER_LPT1", result.stdout)
+        self.assertIn(b"man routeplotter", result.stdout)
         result = self.run_with("--version")
         self.assertEqual(result.returncode, 0)
         self.assertEqual(result.stdout, f"routeplotter {version()}\n".encode())
@@ -51,6 +54,67 @@ class CommandLine(unittest.TestCase):
                 self.assertEqual(result.stderr, b"usage: routeplotter [--help | --version]\n")
 
 
+REPO = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+
+
+def error_table():
+    """(number, message) of every failure the program knows, from its table."""
+    with open(os.path.join(REPO, "services", "error_number.h")) as f:
+        source = f.read()
+    numbers = dict(re.findall(r"\b(k\w+) = (\d+)", source))
+    pairs = re.findall(r"ErrorNumber::(k\w+)\W[^\"]*?\"([^\"]+)\"", source)
+    return [(int(numbers[name]), message) for name, message in pairs]
+
+
+class ManualPage(unittest.TestCase):
+    def page(self):
+        with open(os.path.join(BUILD_DIR, "routeplotter.1")) as f:
+            return f.read()
+
+    def test_every_section_is_there(self):
+        sections = re.findall(r"^\.SH (.+)$", self.page(), re.M)
+        for name in ("NAME", "SYNOPSIS", "DESCRIPTION", "KEYS", "ENVIRONMENT", "FILES",
+                     "EXIT STATUS", "DIAGNOSTICS", "SEE ALSO"):
+            self.assertIn(name, sections)
+
+    def test_the_version_is_real_in_the_source_and_the_built_page(self):
+        with open(os.path.join(REPO, "doc", "routeplotter.1")) as f:
+            source_head = f.readline()
+        self.assertRegex(source_head, r'"routeplotter \d+\.\d+\.\d+"')
+        self.assertIn(f'"routeplotter {version()}"', self.page().split("\n")[0])
+
+    def test_every_failure_message_with_its_number_and_the_closing_prompt(self):
+        page = self.page()
+        table = error_table()
+        self.assertGreaterEqual(len(table), 13)
+        diagnostics = page[page.index(".SH DIAGNOSTICS"):]
+        for number, message in table:
+            with self.subTest(number=number):
+                self.assertTrue(
+                    re.search(rf"^\.B {number}\n\.I {re.escape(message)}$", diagnostics, re.M)
+                    or re.search(rf"\b{number}\n\.RI \( \"{re.escape(message)}\" \)", diagnostics),
+                    message)
+        self.assertIn("Unprintable error", diagnostics)
+        self.assertIn("Hit any key to return to system", diagnostics)
+        self.assertIn("*Break*", diagnostics)
+
+    def test_the_settings_and_the_print_commands(self):
+        page = self.page()
+        for name in ("ROUTEPLOTTER_LPT1", "ROUTEPLOTTER_LPT2", "ROUTEPLOTTER_LPT3", "LPDEST",
+                     "PRINTER", "NO87", "TERM", "LANG", "LC_ALL"):
+            self.assertRegex(page, rf"\b{name}\b")
+        self.assertIn(".BR lp (1),\n.BR lpstat (1)", page)
+
+    @unittest.skipUnless(shutil.which("man"), "no man")
+    def test_man_reads_it_without_a_warning(self):
+        result = subprocess.run(["man", "--warnings", "-E", "UTF-8", "-l", "-Tutf8", "-Z",
+                                 os.path.join(BUILD_DIR, "routeplotter.1")],
+                                capture_output=True, text=True,
+                                env=dict(os.environ, LC_ALL="C.UTF-8", MANWIDTH="80"))
+        self.assertEqual(result.returncode, 0)
+        self.assertEqual(result.stderr, "")
+
+
 class Installation(unittest.TestCase):
     def test_install_honours_prefix_and_destdir(self):
         with tempfile.TemporaryDirectory() as root:
@@ -67,28 +131,86 @@ class Installation(unittest.TestCase):
             result = subprocess.run([program, "--version"], capture_output=True)
             self.assertEqual(result.stdout, f"routeplotter {version()}\n".encode())
 
-    @unittest.skipUnless(shutil.which("cpack") and shutil.which("dpkg-deb"), "no cpack or dpkg")
-    def test_the_debian_package_installs_and_runs(self):
-        with tempfile.TemporaryDirectory() as out:
-            subprocess.run(["cpack", "-G", "DEB", "-B", out, "--config",
-                            os.path.join(BUILD_DIR, "CPackConfig.cmake")],
-                           check=True, capture_output=True, cwd=BUILD_DIR)
-            packages = glob.glob(os.path.join(out, "routeplotter*.deb"))
-            self.assertEqual(len(packages), 1, os.listdir(out))
-            listing = subprocess.run(["dpkg-deb", "-c", packages[0]], capture_output=True,
-                                     text=True, check=True).stdout
-            self.assertIn("./usr/bin/routeplotter", listing)
-            self.assertIn("./usr/share/man/man1/routeplotter.1", listing)
-            if os.geteuid() != 0 or not shutil.which("dpkg"):
-                self.skipTest("dpkg -i needs root")
-            subprocess.run(["dpkg", "-i", packages[0]], check=True, capture_output=True)
-            try:
-                result = subprocess.run(["/usr/bin/routeplotter", "--version"],
-                                        capture_output=True)
-                self.assertEqual(result.returncode, 0)
-                self.assertEqual(result.stdout, f"routeplotter {version()}\n".encode())
-            finally:
-                subprocess.run(["dpkg", "-r", "routeplotter"], capture_output=True)
+    def test_uninstall_removes_what_install_put_there_and_nothing_else(self):
+        with tempfile.TemporaryDirectory() as root:
+            env = dict(os.environ, DESTDIR=root)
+            neighbour = os.path.join(root, "opt/rp/bin/other-program")
+            os.makedirs(os.path.dirname(neighbour))
+            with open(neighbour, "w") as f:
+                f.write("not ours\n")
+            subprocess.run(["cmake", "--install", BUILD_DIR, "--prefix", "/opt/rp"], check=True,
+                           env=env, capture_output=True)
+            result = subprocess.run(["cmake", "-DPREFIX=/opt/rp", "-P",
+                                     os.path.join(BUILD_DIR, "uninstall.cmake")],
+                                    env=env, capture_output=True, text=True)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertFalse(os.path.exists(os.path.join(root, "opt/rp/bin/routeplotter")))
+            self.assertFalse(os.path.exists(
+                os.path.join(root, "opt/rp/share/man/man1/routeplotter.1")))
+            self.assertTrue(os.path.exists(neighbour))
+
+
+class DebianPackage(unittest.TestCase):
+    """The package built from this source tree, unpacked and run in the
+    test's own folder: nothing is installed on the machine. One build, so
+    one case, with a check after another."""
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="rp-deb-")
+        self.addCleanup(shutil.rmtree, self.dir, ignore_errors=True)
+        self.root = os.path.join(self.dir, "root")
+
+    def field(self, package, name):
+        return subprocess.run(["dpkg-deb", "-f", package, name], capture_output=True,
+                              text=True, check=True).stdout.strip()
+
+    def test_the_package_builds_unpacks_runs_and_passes_lintian(self):
+        result = subprocess.run([os.path.join(REPO, "packaging", "build-deb"), self.dir,
+                                 "--jobs", "2"], capture_output=True, text=True)
+        self.assertEqual(result.returncode, 0, "the package build failed:\n" + result.stderr)
+        packages = sorted(glob.glob(os.path.join(self.dir, "routeplotter_*.deb")))
+        arch = subprocess.run(["dpkg", "--print-architecture"], capture_output=True, text=True,
+                              check=True).stdout.strip()
+        self.assertEqual([os.path.basename(p) for p in packages],
+                         [f"routeplotter_{version()}_{arch}.deb"])
+        package = packages[0]
+        subprocess.run(["dpkg-deb", "-x", package, self.root], check=True)
+        program = os.path.join(self.root, "usr/bin/routeplotter")
+
+        with self.subTest("the unpacked program runs"):
+            result = subprocess.run([program, "--version"], capture_output=True, timeout=10)
+            self.assertEqual(result.returncode, 0)
+            self.assertEqual(result.stdout, f"routeplotter {version()}\n".encode())
+
+        with self.subTest("Depends come from the shared libraries"):
+            depends = self.field(package, "Depends")
+            self.assertRegex(depends, r"\blibc6 \(>= ")
+            self.assertRegex(depends, r"\blib(ncursesw6|tinfo6) \(>= ")
+            # libcups is loaded only for a print queue: recommended, not required.
+            self.assertNotIn("libcups", depends)
+            self.assertRegex(self.field(package, "Recommends"), r"\blibcups2\b")
+
+        with self.subTest("manual page, copyright and changelog"):
+            page_file = os.path.join(self.root, "usr/share/man/man1/routeplotter.1.gz")
+            with gzip.open(page_file, "rt") as f:
+                first_line = f.readline()
+            self.assertIn(f'"routeplotter {version()}"', first_line)
+            with open(os.path.join(self.root, "usr/share/doc/routeplotter/copyright")) as f:
+                self.assertIn("Copyright: 2026 The routeplotter authors", f.read())
+            changelog = os.path.join(self.root, "usr/share/doc/routeplotter/changelog.gz")
+            with gzip.open(changelog, "rt") as f:
+                self.assertTrue(f.read().startswith(f"routeplotter ({version()})"))
+
+        with self.subTest("hardened, stripped, no build folder named"):
+            result = subprocess.run([os.path.join(REPO, "packaging", "check-hardening"), program,
+                                     REPO, self.dir], capture_output=True, text=True)
+            self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+
+        with self.subTest("lintian: no error, no warning"):
+            result = subprocess.run(["lintian", *glob.glob(os.path.join(self.dir, "*.deb"))],
+                                    capture_output=True, text=True)
+            complaints = [l for l in result.stdout.splitlines() if l[:2] in ("E:", "W:")]
+            self.assertEqual(complaints, [], result.stdout + result.stderr)
 
 
 if __name__ == "__main__":
