@@ -79,7 +79,8 @@ Extended Arithmetic::arctangent(Extended x, std::source_location where) {
   const Extended q = fabsl(x);
   Extended angle = 0.0L;
   if (q >= 1.0L) {
-    // The direct series is only good below one: go through the reciprocal.
+    // From one up, pi/2 less the arctangent of the reciprocal: the rounded
+    // quotient and difference are part of the system's results.
     angle = subtract(kHalfPi, kernel::atan(divide(1.0L, q, where)), where);
   } else {
     angle = kernel::atan(q);

@@ -52,7 +52,7 @@ float degreesToRadians(Arithmetic& arithmetic);
 // the arguments the checks let through. No failure checks of their own.
 namespace kernel {
 Extended cos(Extended x);
-// Direct arctangent, used for |x| < 1.
+// Arctangent; the checked operation gives it arguments from -1 to 1 only.
 Extended atan(Extended x);
 Extended log2(Extended x);
 Extended exp2(Extended x);

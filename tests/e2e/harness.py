@@ -139,6 +139,21 @@ class Tmux:
         text = text.rstrip(" ")
         return self.wait_for(lambda rows: any(text in r for r in rows), timeout, repr(text))
 
+    def to_title_prompt(self, legs=FIVE_LEG_INPUT):
+        """From the start: the legs typed at their prompts, the entry ended,
+        no edit and yes to the printout; returns once the title is asked."""
+        self.wait_text("leg:")
+        for leg, position in legs:
+            self.line(leg)
+            self.wait_text("latitude longitude : ")
+            self.line(position)
+        self.line("q")
+        self.wait_text("Edit data (y/n)? ")
+        self.line("n")
+        self.wait_text("Printout (y/n)? ")
+        self.line("y")
+        return self.wait_text("Trip Title : ")
+
     def wait_exit(self, timeout=10.0):
         deadline = time.time() + timeout
         while not os.path.exists(self.after) or os.path.getsize(self.after) == 0:

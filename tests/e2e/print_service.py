@@ -48,10 +48,14 @@ CAPTURE_BACKEND = textwrap.dedent("""\
 def why_it_cannot_run():
     """The reason a private service cannot be started here, or None."""
     if os.geteuid() != 0:
-        return "a private cupsd needs root here (it runs filters as the lp user)"
+        return ("the private cupsd is started only as root: it hands its filters and "
+                "backends to the lp user, as the service does")
     for path in (CUPSD, LPADMIN, os.path.join(CUPS_LIB, "daemon", "cups-exec")):
         if not os.access(path, os.X_OK):
             return f"{path} is missing (packages cups, cups-daemon, cups-client)"
+    # A Unix socket's path holds at most 107 bytes.
+    if len(os.path.join(tempfile.gettempdir(), "rp-cups-12345678", "cups.sock")) > 107:
+        return f"the temporary folder {tempfile.gettempdir()} is too deep for a Unix socket"
     return None
 
 

@@ -62,14 +62,10 @@ class QueueDeviceTest : public ::testing::Test {
   }
 
   FakePrintService service;
-  std::map<std::string, std::string> env;
-  LinuxDevices devices{[this](std::string_view name) -> std::optional<std::string> {
-                         const auto it = env.find(std::string(name));
-                         if (it == env.end()) {
-                           return std::nullopt;
-                         }
-                         return it->second;
-                       },
+  // The process's environment, as the entry point hands it to the devices.
+  testing::FakeProcess process;
+  std::map<std::string, std::string>& env = process.env;
+  LinuxDevices devices{[this](std::string_view name) { return process.environment(name); },
                        service.factory()};
 };
 
@@ -346,7 +342,6 @@ class ProgramOnAQueue : public QueueDeviceTest {
   testing::FakeTone tone;
   testing::ScriptedKeyboard keyboard;
   testing::MemoryStdHandles handles;
-  testing::FakeProcess process;
 };
 
 const std::string kTrip = "0\n413000 710000\n1\n420000 702500\nq\nn\ny\n";
