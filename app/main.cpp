@@ -105,15 +105,20 @@ int main(int argc, char** argv) {
   rp::Keyboard* keyboard = &noKeyboard;
   rp::Tone* tone = &noTone;
 
-  const std::unique_ptr<rp::LinuxTerminal> terminal = rp::LinuxTerminal::openControlling();
+  // Interrupt signals are ignored for the whole run, and from before the
+  // terminal goes raw: one at any moment must not end the program with the
+  // terminal left raw.
+  process.ignoreInterruptSignals();
+  rp::TerminalOptions options;
+  options.handleSignals = true;
+  const std::unique_ptr<rp::LinuxTerminal> terminal = rp::LinuxTerminal::openControlling(options);
   if (terminal) {
-    terminal->installSignalHandlers();
     keyboard = &terminal->keyboard();
-    tone = terminal.get();
-    if (terminal->available() || handles.outputIsConsole()) {
-      screen = terminal.get();
+    tone = &terminal->tone();
+    if (terminal->screen().available() || handles.outputIsConsole()) {
+      screen = &terminal->screen();
     } else {
-      hiddenScreen = std::make_unique<HiddenScreen>(*terminal);
+      hiddenScreen = std::make_unique<HiddenScreen>(terminal->screen());
       screen = hiddenScreen.get();
     }
   } else if (handles.outputIsConsole()) {

@@ -152,8 +152,17 @@ KeyEvent altForm(KeyEvent key) {
   return {0, key.scan == 0 ? scan::kUnknown : key.scan};
 }
 
+// The table of built-in forms is built once; every decoder starts with it,
+// shared, so a decoder costs nothing to make.
+KeyDecoder::KeyDecoder() : KeyDecoder(builtIn()) {}
+
+const KeyDecoder& KeyDecoder::builtIn() {
+  static const KeyDecoder decoder{BuiltInForms{}};
+  return decoder;
+}
+
 // The built-in forms, grouped as terminals send them.
-KeyDecoder::KeyDecoder() {
+KeyDecoder::KeyDecoder(BuiltInForms) {
   addCursorPadKeys();
   addFunctionKeys();
   addVt220Keys();
@@ -166,7 +175,12 @@ KeyDecoder::KeyDecoder() {
 
 void KeyDecoder::add(std::string bytes, KeyEvent event) {
   longestSequence_ = std::max(longestSequence_, bytes.size());
-  sequences_[std::move(bytes)] = event;
+  // The table may be shared with the built-in decoder and its copies: a
+  // decoder that adds to it gets a table of its own first.
+  if (!sequences_ || sequences_.use_count() > 1) {
+    sequences_ = std::make_shared<SequenceTable>(sequences_ ? *sequences_ : SequenceTable{});
+  }
+  (*sequences_)[std::move(bytes)] = event;
 }
 
 // Cursor pad keys that end in a letter. Normal cursor mode sends CSI, the
@@ -414,15 +428,15 @@ std::optional<KeyDecoder::Match> KeyDecoder::knownSequenceAt(std::string_view re
                                                              bool final) const {
   const std::string_view head = rest.substr(0, longestSequence_);
   if (!final && head.size() == rest.size()) {
-    auto longer = sequences_.lower_bound(head);
-    if (longer != sequences_.end() && longer->first == head) ++longer;
-    if (longer != sequences_.end() && std::string_view(longer->first).starts_with(head)) {
+    auto longer = sequences_->lower_bound(head);
+    if (longer != sequences_->end() && longer->first == head) ++longer;
+    if (longer != sequences_->end() && std::string_view(longer->first).starts_with(head)) {
       return Match::incomplete();
     }
   }
   for (std::size_t length = head.size(); length >= 2; --length) {
-    auto found = sequences_.find(head.substr(0, length));
-    if (found != sequences_.end()) return Match::complete(length, found->second);
+    auto found = sequences_->find(head.substr(0, length));
+    if (found != sequences_->end()) return Match::complete(length, found->second);
   }
   return std::nullopt;
 }
