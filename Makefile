@@ -19,7 +19,8 @@ BUILD_DEPS = \
   g++:g++ \
   pkg-config:pkg-config \
   /usr/include/ncursesw/curses.h:libncurses-dev \
-  /usr/include/mpfr.h:libmpfr-dev
+  /usr/include/mpfr.h:libmpfr-dev \
+  /usr/include/cups/cups.h:libcups2-dev
 # What the tests add (make test, make sanitize); the package test builds
 # and checks the Debian package.
 TEST_DEPS = \
@@ -28,6 +29,10 @@ TEST_DEPS = \
   /usr/include/gtest/gtest.h:libgtest-dev \
   /usr/include/gmpxx.h:libgmp-dev \
   /usr/include/benchmark/benchmark.h:libbenchmark-dev \
+  /usr/sbin/cupsd:cups \
+  /usr/sbin/lpadmin:cups-client \
+  /usr/lib/cups/backend/cups-pdf:printer-driver-cups-pdf \
+  /usr/bin/pdftoppm:poppler-utils \
   $(PACKAGE_DEPS)
 # The Debian package (make package, make reproducible).
 PACKAGE_DEPS = \
@@ -44,8 +49,8 @@ FUZZ_SECONDS ?= 60
 OWN_FLAGS = -DROUTEPLOTTER_WERROR=ON
 
 .PHONY: all deps deps-test deps-package deps-fuzz check-packages configure configure-tests \
-        build run test sanitize format bench fuzz install uninstall package check-hardening \
-        reproducible clean \
+        build run test sanitize format bench fuzz install uninstall package deps-build-depends \
+        check-hardening reproducible clean \
         $(CROSS_TARGETS)
 
 all: build
@@ -130,6 +135,7 @@ bench: configure-tests
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 	./$(BUILD_DIR)/bench/routeplotter_bench
 	python3 bench/session_bench.py ./$(BUILD_DIR)/routeplotter
+	python3 bench/printout_bench.py ./$(BUILD_DIR)/routeplotter
 
 # Each fuzz target for FUZZ_SECONDS, on the kept corpus (new inputs go to the
 # build folder, not into the source tree).
@@ -156,9 +162,41 @@ uninstall: configure
 # The Debian package of the working tree, in $(PACKAGE_DIR), checked by
 # lintian: any error or warning fails.
 package: deps-package
+	@$(MAKE) deps-build-depends
 	@rm -rf $(PACKAGE_DIR)
 	@packaging/build-deb $(PACKAGE_DIR) --jobs $(JOBS)
-	lintian --fail-on error,warning $(PACKAGE_DIR)/*.deb
+	@packaging/check-package $(PACKAGE_DIR)
+
+# The same for an arm board, cross-built: make package-arm64, package-armhf.
+package-%: deps-package
+	@$(MAKE) deps-build-depends ARCH=$*
+	@rm -rf $(BUILD_DIR)/package-$*
+	@packaging/build-deb $(BUILD_DIR)/package-$* --arch $* --jobs $(JOBS)
+	@packaging/check-package $(BUILD_DIR)/package-$*
+
+# What debian/control's Build-Depends asks for, for the machine the package
+# is for (ARCH, default this one), and the cross compiler for another.
+deps-build-depends:
+	@arch="$(ARCH)"; [ -n "$$arch" ] || arch=$$(dpkg --print-architecture); \
+	host=$$(dpkg-architecture -a $$arch -qDEB_HOST_GNU_TYPE 2>/dev/null); \
+	cross=""; [ "$$arch" = "$$(dpkg --print-architecture)" ] || cross=g++-$$host; \
+	if dpkg-checkbuilddeps -a $$arch >/dev/null 2>&1 && { [ -z "$$cross" ] || command -v $$host-g++ >/dev/null; }; then \
+	  exit 0; \
+	fi; \
+	if [ "$$(id -u)" != 0 ]; then \
+	  echo "missing build dependencies for $$arch; install them with:"; \
+	  [ -z "$$cross" ] || echo "  sudo dpkg --add-architecture $$arch && sudo apt-get update"; \
+	  echo "  sudo apt-get build-dep -y -a $$arch ./ $${cross:+&& sudo apt-get install -y $$cross}"; \
+	  exit 1; \
+	fi; \
+	echo "installing the build dependencies for $$arch"; \
+	export DEBIAN_FRONTEND=noninteractive; \
+	if [ -n "$$cross" ] && ! dpkg --print-foreign-architectures | grep -qx $$arch; then \
+	  dpkg --add-architecture $$arch; \
+	fi; \
+	apt-get -o DPkg::Lock::Timeout=600 update -qq && \
+	apt-get -o DPkg::Lock::Timeout=600 build-dep -y -qq -a $$arch ./ >/dev/null && \
+	{ [ -z "$$cross" ] || apt-get -o DPkg::Lock::Timeout=600 install -y -qq $$cross >/dev/null; }
 
 # The installed program (BINARY=/usr/bin/routeplotter), or by default the
 # program as the package installs it.
@@ -166,7 +204,7 @@ check-hardening: deps-package
 	@if [ -n "$(BINARY)" ]; then \
 	  packaging/check-hardening $(BINARY); \
 	else \
-	  [ -f $(PACKAGE_DIR)/routeplotter_*.deb ] || $(MAKE) package; \
+	  [ -f $(PACKAGE_DIR)/routeplotter_*.deb ] || $(MAKE) package >/dev/null; \
 	  root=$$(mktemp -d); trap 'rm -rf "$$root"' EXIT; \
 	  dpkg-deb -x $(PACKAGE_DIR)/routeplotter_*.deb $$root && \
 	  packaging/check-hardening $$root/usr/bin/routeplotter "$(CURDIR)"; \

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/program.h"
+#include "platform/cups_print_client.h"
 #include "platform/linux_devices.h"
 #include "platform/linux_process.h"
 #include "platform/linux_std_handles.h"
@@ -90,7 +91,9 @@ int main(int argc, char** argv) {
 
   rp::LinuxStdHandles handles(0, 1);
   rp::LinuxProcess process;
-  rp::LinuxDevices devices([&process](std::string_view name) { return process.environment(name); });
+  rp::CupsLibrary printService;
+  rp::LinuxDevices devices([&process](std::string_view name) { return process.environment(name); },
+                           [&printService] { return printService.newClient(); });
 
   rp::NullScreen noScreen;
   UnavailableScreen unavailableScreen;
@@ -102,15 +105,20 @@ int main(int argc, char** argv) {
   rp::Keyboard* keyboard = &noKeyboard;
   rp::Tone* tone = &noTone;
 
-  const std::unique_ptr<rp::LinuxTerminal> terminal = rp::LinuxTerminal::openControlling();
+  // Interrupt signals are ignored for the whole run, and from before the
+  // terminal goes raw: one at any moment must not end the program with the
+  // terminal left raw.
+  process.ignoreInterruptSignals();
+  rp::TerminalOptions options;
+  options.handleSignals = true;
+  const std::unique_ptr<rp::LinuxTerminal> terminal = rp::LinuxTerminal::openControlling(options);
   if (terminal) {
-    terminal->installSignalHandlers();
     keyboard = &terminal->keyboard();
-    tone = terminal.get();
-    if (terminal->available() || handles.outputIsConsole()) {
-      screen = terminal.get();
+    tone = &terminal->tone();
+    if (terminal->screen().available() || handles.outputIsConsole()) {
+      screen = &terminal->screen();
     } else {
-      hiddenScreen = std::make_unique<HiddenScreen>(*terminal);
+      hiddenScreen = std::make_unique<HiddenScreen>(terminal->screen());
       screen = hiddenScreen.get();
     }
   } else if (handles.outputIsConsole()) {

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "services/program_ending.h"
+#include "services/ending_interface.h"
 
 namespace rp::bench {
 

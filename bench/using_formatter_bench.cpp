@@ -49,49 +49,31 @@ void BM_ReportLine(benchmark::State& state) {
 }
 BENCHMARK(BM_ReportLine);
 
-// The same line through the trip table, from a slot.
-void BM_TripLine(benchmark::State& state) {
+// A line through the trip table, from a slot.
+void BM_TripLine(benchmark::State& state, int leg, const LegSlot& slot) {
   bench::AbortingEnding ending;
   NullChannel channel;
   LegTable table;
-  table[2] = LegSlot{41.0F,      20.299999F, 41.338333F, 69.0F,      50.15F,
-                     69.835831F, 47.47419F,  87.246582F, 146.745667F};
+  table[leg] = slot;
   for (auto _ : state) {
-    tripLine(channel, table, 2, kScreenDegreeMark, ending);
+    tripLine(channel, table, leg, kScreenDegreeMark, ending);
   }
   benchmark::DoNotOptimize(channel.bytes);
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_TripLine);
 
+LegSlot everyField(float value) {
+  return LegSlot{value, value, value, value, value, value, value, value, value};
+}
+
+// The same line as BM_ReportLine.
+BENCHMARK_CAPTURE(BM_TripLine, OfALeg, 2,
+                  LegSlot{41.0F, 20.299999F, 41.338333F, 69.0F, 50.15F, 69.835831F, 47.47419F,
+                          87.246582F, 146.745667F});
 // Wide values take the longest road: the exponent form of 3e38.
-void BM_ReportLineOfLargestNumbers(benchmark::State& state) {
-  bench::AbortingEnding ending;
-  NullChannel channel;
-  LegTable table;
-  table[0] = LegSlot{3e38F, 3e38F, 3e38F, 3e38F, 3e38F, 3e38F, 3e38F, 3e38F, 3e38F};
-  for (auto _ : state) {
-    tripLine(channel, table, 0, kScreenDegreeMark, ending);
-  }
-  benchmark::DoNotOptimize(channel.bytes);
-  state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_ReportLineOfLargestNumbers);
-
+BENCHMARK_CAPTURE(BM_TripLine, OfLargestNumbers, 0, everyField(3e38F));
 // Denormals carry the longest exact expansions.
-void BM_ReportLineOfSmallestNumbers(benchmark::State& state) {
-  bench::AbortingEnding ending;
-  NullChannel channel;
-  LegTable table;
-  const float tiny = 1.4e-45F;
-  table[0] = LegSlot{tiny, tiny, tiny, tiny, tiny, tiny, tiny, tiny, tiny};
-  for (auto _ : state) {
-    tripLine(channel, table, 0, kScreenDegreeMark, ending);
-  }
-  benchmark::DoNotOptimize(channel.bytes);
-  state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_ReportLineOfSmallestNumbers);
+BENCHMARK_CAPTURE(BM_TripLine, OfSmallestNumbers, 0, everyField(1.4e-45F));
 
 }  // namespace
 }  // namespace rp

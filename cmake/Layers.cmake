@@ -51,7 +51,8 @@ function(rp_layer_files folder headers sources)
   set(${sources} ${found_sources} PARENT_SCOPE)
 endfunction()
 
-set(RP_PLATFORM_REALISATION_HELPERS cp437.h key_decoder.h)
+set(RP_PLATFORM_REALISATION_HELPERS cp437.h key_decoder.h print_client.h queue_device.h
+    cups_print_client.h)
 
 rp_layer_files(platform platform_headers platform_sources)
 set(platform_roles)
@@ -72,7 +73,9 @@ target_include_directories(rp_platform_roles INTERFACE ${RP_LAYER_TREES}/platfor
 
 add_library(rp_platform STATIC ${platform_sources})
 target_include_directories(rp_platform PUBLIC ${RP_LAYER_TREES}/platform)
-target_link_libraries(rp_platform PRIVATE rp_platform_roles PkgConfig::NCURSESW)
+# libcups: its header only; the library is loaded with dlopen.
+target_include_directories(rp_platform PRIVATE ${CUPS_INCLUDE_DIR})
+target_link_libraries(rp_platform PRIVATE rp_platform_roles PkgConfig::NCURSESW ${CMAKE_DL_LIBS})
 
 rp_layer_files(services services_headers services_sources)
 rp_include_tree(services services ${services_headers})

@@ -112,29 +112,6 @@ std::uint8_t altScanOfCharacter(std::uint8_t c) {
 
 constexpr KeyEvent kUnknownKey{0, scan::kUnknown};
 
-// Control bytes whose code-page glyph may be typed as a character: the ones
-// that the line editor takes as ordinary characters anyway. A typed heart
-// (byte 3) must not end the program as Ctrl-C would, nor a typed left arrow
-// (byte 27) erase the line as Esc would.
-bool typableControlGlyph(std::uint8_t byte) {
-  switch (byte) {
-    case 1:
-    case 4:
-    case 15:
-    case 16:
-    case 17:
-    case 19:
-    case 22:
-    case 23:
-    case 24:
-    case 25:
-    case 26:
-      return true;
-    default:
-      return false;
-  }
-}
-
 }  // namespace
 
 KeyEvent singleByteKey(std::uint8_t byte) {
@@ -175,8 +152,17 @@ KeyEvent altForm(KeyEvent key) {
   return {0, key.scan == 0 ? scan::kUnknown : key.scan};
 }
 
+// The table of built-in forms is built once; every decoder starts with it,
+// shared, so a decoder costs nothing to make.
+KeyDecoder::KeyDecoder() : KeyDecoder(builtIn()) {}
+
+const KeyDecoder& KeyDecoder::builtIn() {
+  static const KeyDecoder decoder{BuiltInForms{}};
+  return decoder;
+}
+
 // The built-in forms, grouped as terminals send them.
-KeyDecoder::KeyDecoder() {
+KeyDecoder::KeyDecoder(BuiltInForms) {
   addCursorPadKeys();
   addFunctionKeys();
   addVt220Keys();
@@ -189,7 +175,12 @@ KeyDecoder::KeyDecoder() {
 
 void KeyDecoder::add(std::string bytes, KeyEvent event) {
   longestSequence_ = std::max(longestSequence_, bytes.size());
-  sequences_[std::move(bytes)] = event;
+  // The table may be shared with the built-in decoder and its copies: a
+  // decoder that adds to it gets a table of its own first.
+  if (!sequences_ || sequences_.use_count() > 1) {
+    sequences_ = std::make_shared<SequenceTable>(sequences_ ? *sequences_ : SequenceTable{});
+  }
+  (*sequences_)[std::move(bytes)] = event;
 }
 
 // Cursor pad keys that end in a letter. Normal cursor mode sends CSI, the
@@ -437,15 +428,15 @@ std::optional<KeyDecoder::Match> KeyDecoder::knownSequenceAt(std::string_view re
                                                              bool final) const {
   const std::string_view head = rest.substr(0, longestSequence_);
   if (!final && head.size() == rest.size()) {
-    auto longer = sequences_.lower_bound(head);
-    if (longer != sequences_.end() && longer->first == head) ++longer;
-    if (longer != sequences_.end() && std::string_view(longer->first).starts_with(head)) {
+    auto longer = sequences_->lower_bound(head);
+    if (longer != sequences_->end() && longer->first == head) ++longer;
+    if (longer != sequences_->end() && std::string_view(longer->first).starts_with(head)) {
       return Match::incomplete();
     }
   }
   for (std::size_t length = head.size(); length >= 2; --length) {
-    auto found = sequences_.find(head.substr(0, length));
-    if (found != sequences_.end()) return Match::complete(length, found->second);
+    auto found = sequences_->find(head.substr(0, length));
+    if (found != sequences_->end()) return Match::complete(length, found->second);
   }
   return std::nullopt;
 }
@@ -510,10 +501,12 @@ KeyDecoder::Match KeyDecoder::utf8At(std::size_t pos, bool final) const {
   const bool invalid = codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF);
   if (overlong || invalid) return Match::complete(length, kUnknownKey);
   const std::optional<std::uint8_t> byte = cp437::fromUnicode(codePoint);
-  if (!byte || (*byte < 32 && !typableControlGlyph(*byte))) {
+  if (!byte) {
     return Match::complete(length, kUnknownKey);
   }
-  return Match::complete(length, KeyEvent{*byte, 0});
+  // A glyph of a control byte is told apart from the control key itself: the
+  // line editor decides what it is.
+  return Match::complete(length, KeyEvent{*byte, *byte < 32 ? scan::kTypedGlyph : std::uint8_t{0}});
 }
 
 }  // namespace rp

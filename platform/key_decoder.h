@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,8 @@ class KeyDecoder {
 
   // Knows the xterm, VT220, rxvt and Linux console key sequences.
   KeyDecoder();
+  KeyDecoder(const KeyDecoder&) = default;
+  KeyDecoder& operator=(const KeyDecoder&) = default;
 
   // Adds the key strings the terminal's own description names; they take
   // precedence over the built-in forms.
@@ -72,13 +75,18 @@ class KeyDecoder {
   Match controlSequenceAt(std::string_view rest, bool final) const;
   Match utf8At(std::size_t pos, bool final) const;
 
+  struct BuiltInForms {};
+  explicit KeyDecoder(BuiltInForms);
+  static const KeyDecoder& builtIn();
+
   void add(std::string bytes, KeyEvent event);
   void addCursorPadKeys();
   void addFunctionKeys();
   void addVt220Keys();
   void addRxvtKeys();
 
-  std::map<std::string, KeyEvent, std::less<>> sequences_;
+  using SequenceTable = std::map<std::string, KeyEvent, std::less<>>;
+  std::shared_ptr<SequenceTable> sequences_;
   std::size_t longestSequence_ = 0;
   std::string pending_;
   bool skipping_ = false;  // inside the rest of an overlong sequence

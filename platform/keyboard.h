@@ -74,6 +74,10 @@ inline constexpr std::uint8_t kAltTab = 0xA5;
 // A key the terminal sent that has no PC counterpart (an unknown escape
 // sequence, a character code page 437 lacks): a key without a character.
 inline constexpr std::uint8_t kUnknown = 0xFF;
+// A glyph the terminal sent whose code page 437 byte is a control code: the
+// character is that byte, and the line editor's key table decides whether it
+// is typed like any character.
+inline constexpr std::uint8_t kTypedGlyph = 0xFE;
 }  // namespace scan
 
 class Keyboard {

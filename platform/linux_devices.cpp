@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "platform/queue_device.h"
+
 namespace rp {
 
 namespace {
@@ -18,6 +20,8 @@ struct PrinterNode {
   const char* variable;
   const char* defaultPath;
 };
+
+constexpr std::string_view kQueuePrefix = "lp:";
 
 constexpr std::array<PrinterNode, 3> kPrinterNodes = {{
     {"LPT1", "ROUTEPLOTTER_LPT1", "/dev/lp0"},
@@ -67,27 +71,7 @@ class LinuxDeviceHandle : public DeviceHandle {
   int fd_ = -1;
 };
 
-}  // namespace
-
-LinuxDevices::LinuxDevices(EnvironmentLookup environment) : environment_(std::move(environment)) {}
-
-std::optional<std::string> LinuxDevices::pathOf(std::string_view systemName) const {
-  for (const PrinterNode& node : kPrinterNodes) {
-    if (node.systemName == systemName) {
-      if (std::optional<std::string> path = environment_(node.variable)) {
-        return path;
-      }
-      return std::string(node.defaultPath);
-    }
-  }
-  return std::nullopt;
-}
-
-std::unique_ptr<DeviceHandle> LinuxDevices::open(std::string_view systemName) {
-  const std::optional<std::string> path = pathOf(systemName);
-  if (!path) {
-    return nullptr;
-  }
+std::unique_ptr<DeviceHandle> openPath(const std::string& path) {
   // Made before the node is opened, so that every refusal below closes it.
   auto handle = std::make_unique<LinuxDeviceHandle>();
   // Never O_CREAT or O_TRUNC: a missing printer is not made into a file, and
@@ -95,7 +79,7 @@ std::unique_ptr<DeviceHandle> LinuxDevices::open(std::string_view systemName) {
   // reader fail at once (ENXIO) instead of waiting for one.
   int fd = -1;
   do {
-    fd = ::open(path->c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_SYNC | O_NOCTTY | O_NONBLOCK);
+    fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_SYNC | O_NOCTTY | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     return nullptr;
@@ -115,6 +99,58 @@ std::unique_ptr<DeviceHandle> LinuxDevices::open(std::string_view systemName) {
     return nullptr;
   }
   return handle;
+}
+
+}  // namespace
+
+LinuxDevices::LinuxDevices(EnvironmentLookup environment, PrintClientFactory printClients)
+    : environment_(std::move(environment)), printClients_(std::move(printClients)) {}
+
+std::optional<PrinterRoute> LinuxDevices::routeOf(std::string_view systemName) const {
+  for (const PrinterNode& node : kPrinterNodes) {
+    if (node.systemName != systemName) {
+      continue;
+    }
+    const std::optional<std::string> value = environment_(node.variable);
+    if (!value) {
+      return PrinterRoute{PrinterRoute::Kind::kDefault, node.defaultPath, std::nullopt};
+    }
+    if (!value->starts_with(kQueuePrefix)) {
+      return PrinterRoute{PrinterRoute::Kind::kPath, *value, std::nullopt};
+    }
+    const std::string_view queue = std::string_view(*value).substr(kQueuePrefix.size());
+    if (queue.empty()) {
+      return PrinterRoute{PrinterRoute::Kind::kQueue, "", std::nullopt};
+    }
+    if (std::optional<QueueName> name = queueNameOf(queue)) {
+      return PrinterRoute{PrinterRoute::Kind::kQueue, "", std::move(name)};
+    }
+    return PrinterRoute{PrinterRoute::Kind::kBadQueueName, "", std::nullopt};
+  }
+  return std::nullopt;
+}
+
+std::unique_ptr<DeviceHandle> LinuxDevices::open(std::string_view systemName) {
+  const std::optional<PrinterRoute> route = routeOf(systemName);
+  if (!route) {
+    return nullptr;
+  }
+  switch (route->kind) {
+    case PrinterRoute::Kind::kPath:
+      return openPath(route->path);
+    case PrinterRoute::Kind::kQueue:
+      return openQueueJob(findPrintQueue(printClients_, route->queue));
+    case PrinterRoute::Kind::kDefault:
+      // The default queue is the printer when there is one: a queue that
+      // then refuses the job is unavailable, not a reason to try the node.
+      if (std::unique_ptr<PrintClient> client = findPrintQueue(printClients_, std::nullopt)) {
+        return openQueueJob(std::move(client));
+      }
+      return openPath(route->path);
+    case PrinterRoute::Kind::kBadQueueName:
+      break;
+  }
+  return nullptr;
 }
 
 }  // namespace rp

@@ -7,29 +7,48 @@
 #include <string_view>
 
 #include "platform/devices.h"
+#include "platform/print_client.h"
 
 namespace rp {
 
 // Reads one environment variable; nothing when it is not set.
 using EnvironmentLookup = std::function<std::optional<std::string>(std::string_view)>;
 
-// The printers as device nodes: "LPTn" is the path in ROUTEPLOTTER_LPTn, by
-// default /dev/lp0, /dev/lp1, /dev/lp2. A device node, a named pipe or an
-// existing file can stand there.
+// What a printer's name stands for.
+struct PrinterRoute {
+  enum class Kind {
+    kPath,          // a device node, a named pipe or an existing file
+    kQueue,         // a queue of the print service
+    kDefault,       // the service's default queue, else the path
+    kBadQueueName,  // "lp:" and a text that can name no queue
+  };
+  Kind kind = Kind::kPath;
+  std::string path;
+  std::optional<QueueName> queue;  // kQueue: nothing for the default queue
+  bool operator==(const PrinterRoute&) const = default;
+};
+
+// The printers: "LPTn" is what ROUTEPLOTTER_LPTn names, "lp:NAME",
+// "lp:NAME/INSTANCE" or "lp:" (the default queue) for a queue of the print
+// service, any other value a path. Unset, it is the service's default queue,
+// and /dev/lp0, /dev/lp1, /dev/lp2 when there is no service or no default.
 class LinuxDevices : public Devices {
  public:
-  explicit LinuxDevices(EnvironmentLookup environment);
+  LinuxDevices(EnvironmentLookup environment, PrintClientFactory printClients);
 
-  // An existing node only, write-only and appending, not inherited by child
-  // processes, synchronous, locked against every other writer that locks.
-  // Nothing when any of that fails, or when a named pipe has no reader.
+  // A path: an existing node only, write-only and appending, not inherited
+  // by child processes, synchronous, locked against every other writer that
+  // locks; nothing when any of that fails, or when a named pipe has no
+  // reader. A queue: a new job there; nothing when the service cannot be
+  // reached, has no such queue or the queue refuses jobs.
   std::unique_ptr<DeviceHandle> open(std::string_view systemName) override;
 
-  // The path behind a system name; nothing for a name that is no printer.
-  std::optional<std::string> pathOf(std::string_view systemName) const;
+  // Nothing for a name that is no printer.
+  std::optional<PrinterRoute> routeOf(std::string_view systemName) const;
 
  private:
   EnvironmentLookup environment_;
+  PrintClientFactory printClients_;
 };
 
 }  // namespace rp

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "services/output_channel.h"
+#include "services/text.h"
 
 namespace rp {
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "services/ascii.h"
+
 namespace rp {
 
 namespace {
@@ -10,10 +12,8 @@ namespace {
 constexpr std::uint8_t kBlank = ' ';
 constexpr std::uint8_t kBel = 7;
 constexpr std::uint8_t kTab = 9;
-constexpr std::uint8_t kLf = 10;
 constexpr std::uint8_t kVt = 11;
 constexpr std::uint8_t kFf = 12;
-constexpr std::uint8_t kCr = 13;
 constexpr std::uint8_t kRight = 28;
 constexpr std::uint8_t kLeft = 29;
 constexpr std::uint8_t kUp = 30;
@@ -24,10 +24,10 @@ bool isScreenControl(std::uint8_t byte) {
   switch (byte) {
     case kBel:
     case kTab:
-    case kLf:
+    case kLineFeed:
     case kVt:
     case kFf:
-    case kCr:
+    case kCarriageReturn:
     case kRight:
     case kLeft:
     case kUp:
@@ -120,7 +120,7 @@ void Console::putText(std::string_view text) {
 void Console::lineEnd() {
   const bool screen = takeScreen();
   if (stream_) {
-    streamByte(kCr);
+    streamByte(kCarriageReturn);
     return;
   }
   if (screen) {
@@ -130,15 +130,15 @@ void Console::lineEnd() {
 }
 
 void Console::streamByte(std::uint8_t byte) {
-  if (byte == kCr || byte == kLf) {
-    handles_.writeByte(kCr);
-    handles_.writeByte(kLf);
+  if (byte == kCarriageReturn || byte == kLineFeed) {
+    handles_.writeByte(kCarriageReturn);
+    handles_.writeByte(kLineFeed);
   } else {
     handles_.writeByte(byte);
   }
   switch (byte) {
-    case kCr:
-    case kLf:
+    case kCarriageReturn:
+    case kLineFeed:
     case kVt:
     case kFf:
       streamColumn_ = 1;
@@ -177,8 +177,8 @@ void Console::screenByte(std::uint8_t byte) {
     case kTab:
       screenTab();
       break;
-    case kLf:
-    case kCr:
+    case kLineFeed:
+    case kCarriageReturn:
       screenLineEnd();
       break;
     case kVt:

@@ -7,8 +7,8 @@
 #include "platform/std_handles.h"
 #include "platform/text_screen.h"
 #include "platform/tone.h"
+#include "services/ending_interface.h"
 #include "services/output_channel.h"
-#include "services/program_ending.h"
 
 namespace rp {
 

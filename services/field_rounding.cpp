@@ -1,138 +1,70 @@
 #include "services/field_rounding.h"
 
+#include <algorithm>
+#include <array>
 #include <bit>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace rp {
+
 namespace {
 
-// An unsigned whole number of up to 13 x 32 bits: the largest needed is
-// 2^24 x 5^149, below 2^370.
-class WideNumber {
- public:
-  explicit WideNumber(std::uint32_t value) {
-    limbs_[0] = value;
-    used_ = 1;
+// How many significant digits the exact expansion of a positive finite single
+// has at the most. It is m x 2^e with m odd: below one it is m x 5^-e over
+// 10^-e, so it has no more digits than m x 5^-e, and above one no more than
+// m x 2^e. The logarithms are taken a little high, so this is never short.
+int mostSignificantDigits(float magnitude) {
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(magnitude);
+  std::uint32_t significand = bits & 0x7FFFFFU;
+  int exponent = -149;  // of the last significand bit
+  if ((bits >> 23) != 0) {
+    significand |= 0x800000U;
+    exponent = static_cast<int>(bits >> 23) - 150;
   }
-
-  void multiply(std::uint32_t factor) {
-    std::uint64_t carry = 0;
-    for (int i = 0; i < used_; ++i) {
-      const std::uint64_t product = std::uint64_t{limbs_[i]} * factor + carry;
-      limbs_[i] = static_cast<std::uint32_t>(product);
-      carry = product >> 32;
-    }
-    if (carry != 0) {
-      limbs_[used_++] = static_cast<std::uint32_t>(carry);
-    }
-  }
-
-  void shiftLeft(int bits) {
-    while (bits >= 32) {
-      for (int i = used_; i > 0; --i) {
-        limbs_[i] = limbs_[i - 1];
-      }
-      limbs_[0] = 0;
-      ++used_;
-      bits -= 32;
-    }
-    if (bits > 0) {
-      std::uint32_t carry = 0;
-      for (int i = 0; i < used_; ++i) {
-        const std::uint32_t next = limbs_[i] >> (32 - bits);
-        limbs_[i] = (limbs_[i] << bits) | carry;
-        carry = next;
-      }
-      if (carry != 0) {
-        limbs_[used_++] = carry;
-      }
-    }
-  }
-
-  bool isZero() const { return used_ == 1 && limbs_[0] == 0; }
-
-  // Divides in place and gives the remainder.
-  std::uint32_t divide(std::uint32_t divisor) {
-    std::uint64_t remainder = 0;
-    for (int i = used_ - 1; i >= 0; --i) {
-      const std::uint64_t part = (remainder << 32) | limbs_[i];
-      limbs_[i] = static_cast<std::uint32_t>(part / divisor);
-      remainder = part % divisor;
-    }
-    while (used_ > 1 && limbs_[used_ - 1] == 0) {
-      --used_;
-    }
-    return static_cast<std::uint32_t>(remainder);
-  }
-
- private:
-  static constexpr int kLimbs = 13;
-  std::uint32_t limbs_[kLimbs]{};
-  int used_ = 0;
-};
-
-constexpr std::uint32_t kFivePower13 = 1220703125U;  // the largest power of 5 in 32 bits
-constexpr std::uint32_t kBillion = 1000000000U;
+  const int zeros = std::countr_zero(significand);
+  exponent += zeros;
+  const int width = std::bit_width(significand >> zeros);
+  constexpr long kLog10Of2 = 301030;  // x 10^-6, above log10 2
+  constexpr long kLog10Of5 = 698971;  // x 10^-6, above log10 5
+  const long scaled = exponent >= 0 ? (width + exponent) * kLog10Of2
+                                    : width * kLog10Of2 - exponent * kLog10Of5;
+  return static_cast<int>(scaled / 1000000) + 1;
+}
 
 }  // namespace
 
 DecimalDigits exactDigits(float value) {
   DecimalDigits result;
-  const std::uint32_t bits = std::bit_cast<std::uint32_t>(value) & 0x7FFFFFFFU;
-  const std::uint32_t biased = bits >> 23;
-  std::uint32_t significand = bits & 0x7FFFFFU;
-  int exponent = -149;  // of the last significand bit
-  if (biased != 0) {
-    significand |= 0x800000U;
-    exponent = static_cast<int>(biased) - 150;
-  }
-  if (significand == 0) {
+  const float magnitude = std::fabs(value);
+  if (magnitude == 0.0F || !std::isfinite(magnitude)) {
     return result;
   }
-  // Fewer trailing zero bits, fewer digits to carry.
-  const int zeros = std::countr_zero(significand);
-  significand >>= zeros;
-  exponent += zeros;
-
-  // m x 2^e is m x 2^e for e >= 0, and m x 5^-e / 10^-e below.
-  WideNumber whole(significand);
-  int fractionDigits = 0;
-  if (exponent >= 0) {
-    whole.shiftLeft(exponent);
-  } else {
-    fractionDigits = -exponent;
-    int fives = fractionDigits;
-    for (; fives >= 13; fives -= 13) {
-      whole.multiply(kFivePower13);
-    }
-    std::uint32_t rest = 1;
-    for (; fives > 0; --fives) {
-      rest *= 5;
-    }
-    whole.multiply(rest);
+  // Every single is a whole number times a power of two, so its decimal
+  // expansion ends. Asked for at least that many digits, the scientific form
+  // d.ddd...e+XX gives it exactly, padded with zeros.
+  std::array<char, kMaxDecimalDigits + 8> text;  // d, point, digits, e, sign, 2 digits
+  const char* const end =
+      std::to_chars(text.data(), text.data() + text.size(), magnitude,
+                    std::chars_format::scientific, mostSignificantDigits(magnitude) - 1)
+          .ptr;
+  // Singles have exponents of two digits: -45 to +38.
+  const char* const e = end - 4;
+  const char* last = e;  // after the last digit that is not padding
+  while (last > text.data() + 2 && last[-1] == '0') {
+    --last;
   }
-
-  // Nine digits at a time, lowest first.
-  std::array<char, kMaxDecimalDigits + 9> reversed{};
-  int length = 0;
-  while (!whole.isZero()) {
-    std::uint32_t chunk = whole.divide(kBillion);
-    for (int i = 0; i < 9; ++i) {
-      reversed[static_cast<unsigned>(length++)] = static_cast<char>('0' + chunk % 10);
-      chunk /= 10;
-    }
+  result.digits[0] = text[0];
+  const char* const rest = text.data() + 2;
+  if (last > rest) {
+    std::memcpy(&result.digits[1], rest, static_cast<std::size_t>(last - rest));
   }
-  while (length > 0 && reversed[static_cast<unsigned>(length - 1)] == '0') {
-    --length;
-  }
-  int lowest = 0;
-  while (reversed[static_cast<unsigned>(lowest)] == '0') {
-    ++lowest;
-  }
-  for (int i = length - 1; i >= lowest; --i) {
-    result.digits[static_cast<unsigned>(result.count++)] = reversed[static_cast<unsigned>(i)];
-  }
-  result.pointAt = length - fractionDigits;
+  result.count = 1 + static_cast<int>(std::max<std::ptrdiff_t>(last - rest, 0));
+  // 0.d1 d2 ... x 10^pointAt is d1.d2 ... x 10^(pointAt - 1).
+  const int power = (e[2] - '0') * 10 + (e[3] - '0');
+  result.pointAt = (e[1] == '-' ? -power : power) + 1;
   return result;
 }
 

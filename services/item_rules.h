@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-#include "services/output_channel.h"
+#include "services/text.h"
 
 namespace rp {
 

@@ -1,125 +1,149 @@
 #include "services/line_editor.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 
 namespace rp {
 
 namespace {
 
-// Keys without a character, told apart by their scan code.
-EditAction actionOfScan(std::uint8_t scanCode) {
-  switch (scanCode) {
-    case scan::kHome:
-      return EditAction::kHome;
-    case scan::kEnd:
-      return EditAction::kEnd;
-    case scan::kLeft:
-      return EditAction::kLeft;
-    case scan::kRight:
-      return EditAction::kRight;
-    case scan::kInsert:
-      return EditAction::kToggleInsert;
-    case scan::kDelete:
-      return EditAction::kDelete;
-    case scan::kCtrlLeft:
-      return EditAction::kWordLeft;
-    case scan::kCtrlRight:
-      return EditAction::kWordRight;
-    case scan::kCtrlEnd:
-      return EditAction::kEraseToEnd;
-    case scan::kF11:
-    case scan::kF12:
-      return EditAction::kIgnore;
-    default:
-      if (scanCode >= scan::kF1 && scanCode <= scan::kF10) {
-        return EditAction::kIgnore;
-      }
-      return EditAction::kTone;
-  }
+using enum EditAction;
+using enum InsertMode;
+
+// The keys one row of the key table stands for: the characters from first
+// to last, or the keys without a character whose scan codes run from first
+// to last.
+struct Keys {
+  bool withCharacter;
+  std::uint8_t first;
+  std::uint8_t last;
+};
+
+constexpr Keys character(std::uint8_t c) { return {true, c, c}; }
+constexpr Keys characters(std::uint8_t first, std::uint8_t last) { return {true, first, last}; }
+constexpr Keys withoutCharacter(std::uint8_t scanCode) { return {false, scanCode, scanCode}; }
+constexpr Keys withoutCharacter(std::uint8_t first, std::uint8_t last) {
+  return {false, first, last};
 }
 
-// Keys with a character code.
-EditAction actionOfCharacter(std::uint8_t character) {
-  switch (character) {
-    case 2:
-      return EditAction::kWordLeft;
-    case 3:
-      return EditAction::kInterrupt;
-    case 5:
-      return EditAction::kEraseToEnd;
-    case 6:
-      return EditAction::kWordRight;
-    case 8:
-      return EditAction::kBackspace;
-    case 9:
-      return EditAction::kTab;
-    case 10:
-      return EditAction::kLineFeed;
-    case 11:
-      return EditAction::kHome;
-    case 13:
-      return EditAction::kEnter;
-    case 14:
-      return EditAction::kEnd;
-    case 18:
-      return EditAction::kToggleInsert;
-    case 20:
-      return EditAction::kToggleKeyLabels;
-    case 21:
-    case 27:
-      return EditAction::kEraseLine;
-    case 28:
-      return EditAction::kRight;
-    case 29:
-      return EditAction::kLeft;
-    case 0:
-    case 7:
-    case 12:
-    case 30:
-    case 31:
-      return EditAction::kTone;
-    default:
-      // 1, 4, 15, 16, 17, 19, 22 to 26, and 32 to 255 (127 included).
-      return EditAction::kCharacter;
+struct KeyRow {
+  Keys keys;
+  EditAction action;
+  InsertMode insert;
+};
+
+// The key table. A key in no row sounds the tone and keeps insert mode.
+constexpr KeyRow kKeyTable[] = {
+    {characters(32, 255), kType, kKept},  // 127 included, which Ctrl-Backspace gives
+    {character(1), kType, kKept},         // Ctrl-A
+    {character(4), kType, kKept},         // Ctrl-D
+    {characters(15, 17), kType, kKept},   // Ctrl-O, Ctrl-P, Ctrl-Q
+    {character(19), kType, kKept},        // Ctrl-S
+    {characters(22, 26), kType, kKept},   // Ctrl-V to Ctrl-Z
+    {character(13), kEnter, kEnds},       // Enter, Ctrl-M
+    {character(8), kBackspace, kKept},    // Backspace, Ctrl-H
+    {withoutCharacter(scan::kDelete), kDelete, kKept},
+    {character(9), kTab, kKept},  // Tab, Ctrl-I
+    {withoutCharacter(scan::kInsert), kNothing, kToggled},
+    {character(18), kNothing, kToggled},  // Ctrl-R
+    {withoutCharacter(scan::kLeft), kLeft, kEnds},
+    {character(29), kLeft, kEnds},  // Ctrl-]
+    {withoutCharacter(scan::kRight), kRight, kEnds},
+    {character(28), kRight, kEnds},  // Ctrl-backslash
+    {withoutCharacter(scan::kHome), kHome, kEnds},
+    {character(11), kHome, kEnds},  // Ctrl-K
+    {withoutCharacter(scan::kEnd), kEnd, kEnds},
+    {character(14), kEnd, kEnds},  // Ctrl-N
+    {withoutCharacter(scan::kCtrlLeft), kWordLeft, kEnds},
+    {character(2), kWordLeft, kEnds},  // Ctrl-B
+    {withoutCharacter(scan::kCtrlRight), kWordRight, kEnds},
+    {character(6), kWordRight, kEnds},  // Ctrl-F
+    {withoutCharacter(scan::kCtrlEnd), kEraseToEnd, kEnds},
+    {character(5), kEraseToEnd, kEnds},        // Ctrl-E
+    {character(27), kEraseLine, kEnds},        // Esc
+    {character(21), kEraseLine, kEnds},        // Ctrl-U
+    {character(10), kNothing, kEnds},          // Ctrl-J, line feed
+    {character(20), kToggleKeyLabels, kKept},  // Ctrl-T
+    {character(3), kInterrupt, kKept},         // Ctrl-C
+    {withoutCharacter(0), kInterrupt, kKept},  // character 0 and scan code 0
+    {withoutCharacter(scan::kF1, scan::kF10), kNothing, kKept},
+    {withoutCharacter(scan::kF11, scan::kF12), kNothing, kKept},
+};
+
+// The table by character code and by scan code, for one look-up per key.
+struct KeyIndex {
+  std::array<KeyAction, 256> byCharacter{};
+  std::array<KeyAction, 256> byScan{};
+  bool eachKeyOnce = true;
+};
+
+constexpr KeyIndex indexOf(const auto& table) {
+  KeyIndex index;
+  std::array<bool, 256> character{};
+  std::array<bool, 256> scanCode{};
+  for (const KeyRow& row : table) {
+    auto& actions = row.keys.withCharacter ? index.byCharacter : index.byScan;
+    auto& seen = row.keys.withCharacter ? character : scanCode;
+    for (int code = row.keys.first; code <= row.keys.last; ++code) {
+      index.eachKeyOnce = index.eachKeyOnce && !seen[static_cast<std::size_t>(code)];
+      seen[static_cast<std::size_t>(code)] = true;
+      actions[static_cast<std::size_t>(code)] = KeyAction{row.action, row.insert};
+    }
   }
+  return index;
 }
 
-bool endsInsertMode(EditAction action) {
-  switch (action) {
-    case EditAction::kEnter:
-    case EditAction::kLeft:
-    case EditAction::kRight:
-    case EditAction::kHome:
-    case EditAction::kEnd:
-    case EditAction::kWordLeft:
-    case EditAction::kWordRight:
-    case EditAction::kEraseToEnd:
-    case EditAction::kEraseLine:
-    case EditAction::kLineFeed:
-      return true;
-    default:
-      return false;
-  }
-}
+constexpr KeyIndex kKeys = indexOf(kKeyTable);
+static_assert(kKeys.eachKeyOnce, "a key stands in two rows of the key table");
+
+constexpr KeyAction kToneKey{kTone, kKept};
+
+// The edit of each action, in the order of EditAction.
+constexpr std::array kEdits = {
+    &LineEditor::nothing,            // kType: in through the pending group
+    &LineEditor::nothing,            // kEnter: the reader ends the line
+    &LineEditor::backspace,          // kBackspace
+    &LineEditor::deleteUnderCursor,  // kDelete
+    &LineEditor::tab,                // kTab
+    &LineEditor::left,               // kLeft
+    &LineEditor::right,              // kRight
+    &LineEditor::home,               // kHome
+    &LineEditor::end,                // kEnd
+    &LineEditor::wordLeft,           // kWordLeft
+    &LineEditor::wordRight,          // kWordRight
+    &LineEditor::eraseToEnd,         // kEraseToEnd
+    &LineEditor::eraseLine,          // kEraseLine
+    &LineEditor::nothing,            // kToggleKeyLabels: the console's row
+    &LineEditor::nothing,            // kInterrupt: the reader ends the program
+    &LineEditor::nothing,            // kNothing
+    &LineEditor::tone,               // kTone
+};
+static_assert(kEdits.size() == static_cast<std::size_t>(kTone) + 1, "an action without its edit");
 
 }  // namespace
 
-EditAction actionOfKey(KeyEvent key) {
-  if (key.character == 0 && key.scan == 0) {
-    return EditAction::kInterrupt;
+KeyAction keyAction(KeyEvent key) {
+  if (key.scan == scan::kTypedGlyph) {
+    // A glyph typed on a terminal: its byte is typed when it is an ordinary
+    // character; else it is a key without a character. A typed heart (byte
+    // 3) must not end the program as Ctrl-C would, nor a typed left arrow
+    // (byte 27) erase the line as Esc would.
+    const KeyAction typed = kKeys.byCharacter[key.character];
+    return typed.action == kType ? typed : kToneKey;
   }
   // The separate cursor pad of an enhanced keyboard reports 224 or 240 with
   // its scan code; with scan code 0 those are typed characters.
   const bool cursorPad = (key.character == 224 || key.character == 240) && key.scan != 0;
   if (key.character == 0 || cursorPad) {
-    return actionOfScan(key.scan);
+    return kKeys.byScan[key.scan];
   }
-  return actionOfCharacter(key.character);
+  return kKeys.byCharacter[key.character];
 }
 
-EditAction actionOfByte(std::uint8_t byte) {
+KeyAction byteAction(std::uint8_t byte) {
   // A zero byte has no scan code to go with it: it is not the interrupt key.
-  return byte == 0 ? EditAction::kTone : actionOfCharacter(byte);
+  return kKeys.byCharacter[byte];
 }
 
 bool isWordCharacter(std::uint8_t byte) {
@@ -160,82 +184,100 @@ bool LineEditor::putIn(std::string_view characters) {
   return true;
 }
 
-bool LineEditor::apply(EditAction action) {
-  if (endsInsertMode(action)) {
+bool LineEditor::apply(KeyAction key) {
+  if (key.insert == kEnds) {
     insertMode_ = false;
+  } else if (key.insert == kToggled) {
+    insertMode_ = !insertMode_;
   }
-  const auto at = [this](std::size_t i) { return static_cast<std::uint8_t>(text_[i]); };
-  switch (action) {
-    case EditAction::kBackspace:
-      if (cursor_ > 0) {
-        --cursor_;
-        text_.erase(cursor_, 1);
-      } else if (!text_.empty()) {
-        text_.erase(0, 1);
-      }
-      return true;
-    case EditAction::kDelete:
-      if (cursor_ < text_.size()) {
-        text_.erase(cursor_, 1);
-      }
-      return true;
-    case EditAction::kTab:
-      return putIn(std::string(8 - cursor_ % 8, ' '));
-    case EditAction::kToggleInsert:
-      insertMode_ = !insertMode_;
-      return true;
-    case EditAction::kLeft:
-      if (cursor_ > 0) {
-        --cursor_;
-      }
-      return true;
-    case EditAction::kRight:
-      if (cursor_ < text_.size()) {
-        ++cursor_;
-        return true;
-      }
-      return putIn(" ");
-    case EditAction::kHome:
-      cursor_ = 0;
-      return true;
-    case EditAction::kEnd:
-      cursor_ = text_.size();
-      return true;
-    case EditAction::kWordLeft:
-      while (cursor_ > 0 && !isWordCharacter(at(cursor_ - 1))) {
-        --cursor_;
-      }
-      while (cursor_ > 0 && isWordCharacter(at(cursor_ - 1))) {
-        --cursor_;
-      }
-      return true;
-    case EditAction::kWordRight:
-      while (cursor_ < text_.size() && isWordCharacter(at(cursor_))) {
-        ++cursor_;
-      }
-      while (cursor_ < text_.size() && !isWordCharacter(at(cursor_))) {
-        ++cursor_;
-      }
-      return true;
-    case EditAction::kEraseToEnd:
-      text_.resize(cursor_);
-      return true;
-    case EditAction::kEraseLine:
-      text_.clear();
-      cursor_ = 0;
-      return true;
-    case EditAction::kTone:
-      return false;
-    case EditAction::kCharacter:
-    case EditAction::kEnter:
-    case EditAction::kLineFeed:
-    case EditAction::kToggleKeyLabels:
-    case EditAction::kInterrupt:
-    case EditAction::kIgnore:
-      return true;
+  return (this->*kEdits[static_cast<std::size_t>(key.action)])();
+}
+
+// With the cursor at the start, the character under it goes instead.
+bool LineEditor::backspace() {
+  if (cursor_ > 0) {
+    --cursor_;
+    text_.erase(cursor_, 1);
+  } else if (!text_.empty()) {
+    text_.erase(0, 1);
   }
   return true;
 }
+
+bool LineEditor::deleteUnderCursor() {
+  if (cursor_ < text_.size()) {
+    text_.erase(cursor_, 1);
+  }
+  return true;
+}
+
+// Blanks up to the next multiple of 8 in the text, typed as one group.
+bool LineEditor::tab() { return putIn(std::string(8 - cursor_ % 8, ' ')); }
+
+bool LineEditor::left() {
+  if (cursor_ > 0) {
+    --cursor_;
+  }
+  return true;
+}
+
+// At the end of the line it types a blank.
+bool LineEditor::right() {
+  if (cursor_ < text_.size()) {
+    ++cursor_;
+    return true;
+  }
+  return putIn(" ");
+}
+
+bool LineEditor::home() {
+  cursor_ = 0;
+  return true;
+}
+
+bool LineEditor::end() {
+  cursor_ = text_.size();
+  return true;
+}
+
+// Over the separators to the left, then the word.
+bool LineEditor::wordLeft() {
+  const auto before = [this] { return static_cast<std::uint8_t>(text_[cursor_ - 1]); };
+  while (cursor_ > 0 && !isWordCharacter(before())) {
+    --cursor_;
+  }
+  while (cursor_ > 0 && isWordCharacter(before())) {
+    --cursor_;
+  }
+  return true;
+}
+
+// Over the rest of the word, then the separators after it.
+bool LineEditor::wordRight() {
+  const auto under = [this] { return static_cast<std::uint8_t>(text_[cursor_]); };
+  while (cursor_ < text_.size() && isWordCharacter(under())) {
+    ++cursor_;
+  }
+  while (cursor_ < text_.size() && !isWordCharacter(under())) {
+    ++cursor_;
+  }
+  return true;
+}
+
+bool LineEditor::eraseToEnd() {
+  text_.resize(cursor_);
+  return true;
+}
+
+bool LineEditor::eraseLine() {
+  text_.clear();
+  cursor_ = 0;
+  return true;
+}
+
+bool LineEditor::nothing() { return true; }
+
+bool LineEditor::tone() { return false; }
 
 LineView::LineView(Console& console) : console_(console), width_(console.width()) {
   const ScreenPosition start = console.screenCursor();

@@ -7,19 +7,21 @@
 #include "platform/keyboard.h"
 #include "platform/text_screen.h"
 #include "services/console.h"
-#include "services/output_channel.h"
-#include "services/prompted_input.h"
+#include "services/text.h"
 
 namespace rp {
 
-// What a key does in the line editor.
-enum class EditAction {
-  kCharacter,  // goes into the line through the pending group
+// The longest line, and the most typed-ahead characters put in together.
+inline constexpr int kMaxLineLength = 255;
+inline constexpr int kPendingGroupSize = 16;
+
+// What a key does in the line editor: the action column of the key table.
+enum class EditAction : std::uint8_t {
+  kType,  // an ordinary character: into the line through the pending group
   kEnter,
   kBackspace,
   kDelete,
   kTab,
-  kToggleInsert,
   kLeft,
   kRight,
   kHome,
@@ -28,18 +30,27 @@ enum class EditAction {
   kWordRight,
   kEraseToEnd,
   kEraseLine,
-  kLineFeed,  // does nothing but end insert mode
   kToggleKeyLabels,
   kInterrupt,
-  kIgnore,  // F1 to F12
-  kTone,    // keys without an action
+  kNothing,
+  kTone,  // keys without an action
+};
+
+// What a key does to insert mode before its action: the table's last column.
+enum class InsertMode : std::uint8_t { kKept, kEnds, kToggled };
+
+// A key's row of the key table, as the editor acts on it.
+struct KeyAction {
+  EditAction action = EditAction::kTone;
+  InsertMode insert = InsertMode::kKept;
+  friend bool operator==(const KeyAction&, const KeyAction&) = default;
 };
 
 // A key read from the keyboard.
-EditAction actionOfKey(KeyEvent key);
+KeyAction keyAction(KeyEvent key);
 // A byte of standard input taken as the key with that character code; line
 // ends (CR, LF) are the reader's business and never reach this.
-EditAction actionOfByte(std::uint8_t byte);
+KeyAction byteAction(std::uint8_t byte);
 
 // Letters A-Z, a-z and digits: what the word moves step over.
 bool isWordCharacter(std::uint8_t byte);
@@ -59,9 +70,25 @@ class LineEditor {
   // Puts the pending group into the line at the cursor. False when the line
   // would pass the limit: the whole group is dropped and the line stays.
   bool putPending();
-  // Any other key's action; the pending group must be in already. False when
-  // the key is refused (the caller sounds the tone).
-  bool apply(EditAction action);
+  // Any other key: its insert-mode column, then its action; the pending
+  // group must be in already. False when the key is refused (the caller
+  // sounds the tone).
+  bool apply(KeyAction key);
+
+  // The edits, one per action; false when the key is refused.
+  bool backspace();
+  bool deleteUnderCursor();
+  bool tab();
+  bool left();
+  bool right();
+  bool home();
+  bool end();
+  bool wordLeft();
+  bool wordRight();
+  bool eraseToEnd();
+  bool eraseLine();
+  bool nothing();
+  bool tone();
 
  private:
   bool putIn(std::string_view characters);

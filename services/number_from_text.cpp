@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "services/ascii.h"
 #include "services/power_of_ten_table.h"
 
 namespace rp {
@@ -13,8 +14,6 @@ constexpr bool isLeadingBlank(char c) { return c == ' ' || c == '\t' || c == '\n
 
 // Inside a decimal number a carriage return is skipped as well.
 constexpr bool isIgnoredInDecimal(char c) { return isLeadingBlank(c) || c == '\r'; }
-
-constexpr char lowerCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
 constexpr bool isDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -103,7 +102,7 @@ DecimalNumber scanDecimal(std::string_view text) {
           n.point = true;
           return true;
         }
-        if (lowerCase(c) == 'e' || lowerCase(c) == 'd') {
+        if (lowerCaseLetter(c) == 'e' || lowerCaseLetter(c) == 'd') {
           n.exponentLetter = true;
           stage = Stage::kExponentSign;
           return true;
@@ -193,7 +192,7 @@ double readDecimal(std::string_view text, ProgramEnding& ending) {
 }
 
 int digitOfBase(char c, unsigned base) {
-  const char l = lowerCase(c);
+  const char l = lowerCaseLetter(c);
   int d = -1;
   if (isDecimalDigit(l)) {
     d = l - '0';
@@ -206,8 +205,9 @@ int digitOfBase(char c, unsigned base) {
 // The text after the "&".
 double readPrefixed(std::string_view text, ProgramEnding& ending) {
   unsigned base = 8;
-  if (!text.empty() && (lowerCase(text.front()) == 'h' || lowerCase(text.front()) == 'o')) {
-    base = lowerCase(text.front()) == 'h' ? 16 : 8;
+  if (!text.empty() &&
+      (lowerCaseLetter(text.front()) == 'h' || lowerCaseLetter(text.front()) == 'o')) {
+    base = lowerCaseLetter(text.front()) == 'h' ? 16 : 8;
     text.remove_prefix(1);
   }
   text = text.substr(0, kScanLimit);

@@ -1,13 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 namespace rp {
-
-// Answer texts, titles and lines: bytes of the console's code page.
-using Text = std::string;
 
 // A sink for one output line at a time: the console or a printer channel.
 class OutputChannel {

@@ -4,20 +4,16 @@
 #include <string>
 #include <utility>
 
+#include "services/ascii.h"
+
 namespace rp {
 
 namespace {
 
-constexpr std::uint8_t kCarriageReturn = 13;
-constexpr std::uint8_t kLineFeed = 10;
 constexpr std::uint8_t kBackspace = 8;
 constexpr std::uint8_t kFirstPrintable = 32;
 
 constexpr std::array<std::string_view, kPrinterCount> kSystemNames = {"LPT1", "LPT2", "LPT3"};
-
-char upperCaseLetter(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 }  // namespace
 
@@ -98,8 +94,13 @@ void PrinterChannel::send(std::uint8_t byte) {
   fail(ending_, ErrorNumber::kDeviceIoError);
 }
 
-ChannelTable::ChannelTable(Devices& devices, ProgramEnding& ending)
-    : devices_(devices), ending_(ending) {}
+void ChannelTable::RecordDelete::operator()(PrinterChannel* record) const {
+  std::pmr::polymorphic_allocator<>(memory).delete_object(record);
+}
+
+ChannelTable::ChannelTable(Devices& devices, ProgramEnding& ending,
+                           std::pmr::memory_resource& memory)
+    : devices_(devices), ending_(ending), memory_(memory) {}
 
 ChannelTable::~ChannelTable() { closeAll(); }
 
@@ -118,9 +119,10 @@ void ChannelTable::open(std::string_view name, int number, std::optional<int> re
   if (mode != FileMode::kOutput && mode != FileMode::kRandom) {
     fail(ending_, ErrorNumber::kBadFileMode);
   }
-  std::unique_ptr<PrinterChannel> record;
+  Record record(nullptr, RecordDelete{&memory_});
   try {
-    record = std::make_unique<PrinterChannel>(number, mode, ending_);
+    record.reset(std::pmr::polymorphic_allocator<>(&memory_).new_object<PrinterChannel>(
+        number, mode, ending_));
   } catch (const std::bad_alloc&) {
     fail(ending_, ErrorNumber::kOutOfMemory);
   }

@@ -3,12 +3,13 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <string_view>
 
 #include "platform/devices.h"
+#include "services/ending_interface.h"
 #include "services/output_channel.h"
-#include "services/program_ending.h"
 
 namespace rp {
 
@@ -69,9 +70,12 @@ class PrinterChannel : public OutputChannel {
 };
 
 // Channel numbers 1 to 255, each free or bound to an open printer channel.
+// The channels' records come from `memory`; a record that cannot be had is
+// "Out of memory".
 class ChannelTable {
  public:
-  ChannelTable(Devices& devices, ProgramEnding& ending);
+  ChannelTable(Devices& devices, ProgramEnding& ending,
+               std::pmr::memory_resource& memory = *std::pmr::new_delete_resource());
   ~ChannelTable();
   ChannelTable(const ChannelTable&) = delete;
   ChannelTable& operator=(const ChannelTable&) = delete;
@@ -89,11 +93,19 @@ class ChannelTable {
   const PrinterState& printerState(Printer printer) const;
 
  private:
+  // Gives a record back to the memory it came from.
+  struct RecordDelete {
+    std::pmr::memory_resource* memory;
+    void operator()(PrinterChannel* record) const;
+  };
+  using Record = std::unique_ptr<PrinterChannel, RecordDelete>;
+
   Devices& devices_;
   ProgramEnding& ending_;
+  std::pmr::memory_resource& memory_;
   std::array<PrinterState, kPrinterCount> printers_{};
   // Index 0 is never bound.
-  std::array<std::unique_ptr<PrinterChannel>, kLastChannel + 1> channels_;
+  std::array<Record, kLastChannel + 1> channels_;
 };
 
 }  // namespace rp

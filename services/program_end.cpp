@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <string>
 
 namespace rp {
 
@@ -42,7 +44,6 @@ void ProgramEnd::failProgram(ErrorNumber number, FailureLocation where) {
     finish(kFailureStatus);
   }
   endCode_ = EndCode::kFailure;
-  failure_ = number;
 
   console_.lineEnd();
   console_.putText(errorMessage(number));

@@ -1,14 +1,14 @@
 #pragma once
 
-#include <optional>
 #include <string_view>
 
 #include "platform/keyboard.h"
 #include "platform/process.h"
 #include "platform/std_handles.h"
 #include "services/console.h"
+#include "services/ending_interface.h"
 #include "services/printer_channel.h"
-#include "services/program_ending.h"
+#include "services/text.h"
 
 namespace rp {
 
@@ -45,7 +45,6 @@ class ProgramEnd : public ProgramEnding {
   Process& process_;
   ChannelTable& channels_;
   EndCode endCode_ = EndCode::kNone;
-  std::optional<ErrorNumber> failure_;
 };
 
 // The report line's location: four upper-case hex digits, colon, four more.

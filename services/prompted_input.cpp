@@ -1,5 +1,6 @@
 #include "services/prompted_input.h"
 
+#include "services/ascii.h"
 #include "services/item_rules.h"
 #include "services/line_editor.h"
 
@@ -7,15 +8,25 @@ namespace rp {
 
 namespace {
 
-constexpr std::uint8_t kCarriageReturn = 13;
-constexpr std::uint8_t kLineFeed = 10;
 constexpr std::string_view kRedoNotice = "Redo from start";
 
 }  // namespace
 
 struct PromptedInput::Key {
-  EditAction action;
+  KeyAction action;
   std::uint8_t character;
+};
+
+struct PromptedInput::Line {
+  LineEditor editor;
+  // The echo on the screen; none when neither side of the dialogue is it.
+  std::optional<LineView> view;
+
+  void show() {
+    if (view) {
+      view->show(editor.text(), editor.cursor());
+    }
+  }
 };
 
 PromptedInput::PromptedInput(Console& console, Keyboard& keyboard, StdHandles& handles,
@@ -44,93 +55,91 @@ Text PromptedInput::itemInput(std::string_view prompt, bool questionMark) {
 }
 
 Text PromptedInput::readLine() {
-  LineEditor editor;
-  // The echo goes to the screen, unless neither side of the dialogue is it.
-  std::optional<LineView> view;
+  Line line;
   if (handles_.inputIsKeyboard() || !console_.streamMode()) {
-    view.emplace(console_);
-    view->show(editor.text(), editor.cursor());
+    line.view.emplace(console_);
+    line.show();
   }
-  const auto redraw = [&] {
-    if (view) {
-      view->show(editor.text(), editor.cursor());
-    }
-  };
-
   for (;;) {
-    const Key key = nextKey(editor, view);
-    if (key.action == EditAction::kCharacter) {
-      if (!editor.type(key.character)) {
-        console_.beep();
-      }
-      // Typed-ahead characters go in together once no further key waits.
-      if (!handles_.inputIsKeyboard() || !keyboard_.keyWaiting()) {
-        if (!editor.putPending()) {
-          console_.beep();
-        }
-        redraw();
-      }
-      continue;
+    const Key key = nextKey(line);
+    if (key.action.action == EditAction::kType) {
+      typeCharacter(line, key.character);
+    } else if (act(line, key.action)) {
+      endLine(line);
+      return line.editor.text();
     }
-    if (!editor.putPending()) {
-      console_.beep();
-    }
-    if (key.action == EditAction::kInterrupt) {
-      redraw();
-      parkCursor(editor, view);
-      ending_.interruptProgram();
-    }
-    switch (key.action) {
-      case EditAction::kEnter:
-        editor.apply(key.action);
-        redraw();
-        endLine(editor.text(), view);
-        return editor.text();
-      case EditAction::kToggleKeyLabels:
-        console_.toggleKeyLabels();
-        break;
-      default:
-        if (!editor.apply(key.action)) {
-          console_.beep();
-        }
-        break;
-    }
-    redraw();
   }
 }
 
-PromptedInput::Key PromptedInput::nextKey(const LineEditor& editor, std::optional<LineView>& view) {
-  const CursorShape waiting =
-      editor.insertMode() ? CursorShape::kInsertBlock : CursorShape::kUnderline;
-  if (handles_.inputIsKeyboard()) {
-    if (!keyboard_.available()) {
-      parkCursor(editor, view);
-      fail(ending_, ErrorNumber::kDeviceUnavailable);
-    }
-    // The cursor shows only while the editor really waits.
-    const bool wait = !keyboard_.keyWaiting();
-    if (wait) {
-      console_.setCursorShape(waiting);
-      console_.flush();
-    }
-    const KeyEvent key = keyboard_.readKey();
-    if (wait) {
-      console_.setCursorShape(CursorShape::kHidden);
-    }
-    return Key{actionOfKey(key), key.character};
+void PromptedInput::typeCharacter(Line& line, std::uint8_t character) {
+  if (!line.editor.type(character)) {
+    console_.beep();
   }
+  // Typed-ahead characters go in together once no further key waits.
+  if (!handles_.inputIsKeyboard() || !keyboard_.keyWaiting()) {
+    putPending(line);
+    line.show();
+  }
+}
 
+void PromptedInput::putPending(Line& line) {
+  if (!line.editor.putPending()) {
+    console_.beep();
+  }
+}
+
+bool PromptedInput::act(Line& line, KeyAction key) {
+  putPending(line);
+  if (key.action == EditAction::kInterrupt) {
+    line.show();
+    parkCursor(line);
+    ending_.interruptProgram();
+  }
+  if (key.action == EditAction::kToggleKeyLabels) {
+    console_.toggleKeyLabels();
+  } else if (!line.editor.apply(key)) {
+    console_.beep();
+  }
+  line.show();
+  return key.action == EditAction::kEnter;
+}
+
+PromptedInput::Key PromptedInput::nextKey(const Line& line) {
+  if (handles_.inputIsKeyboard()) {
+    const KeyEvent key = nextKeyboardKey(line);
+    return Key{keyAction(key), key.character};
+  }
+  return nextByte(line);
+}
+
+KeyEvent PromptedInput::nextKeyboardKey(const Line& line) {
+  if (!keyboard_.available()) {
+    parkCursor(line);
+    fail(ending_, ErrorNumber::kDeviceUnavailable);
+  }
+  // The cursor shows only while the editor really waits.
+  const bool wait = !keyboard_.keyWaiting();
+  if (wait) {
+    showWaitingCursor(line);
+  }
+  const KeyEvent key = keyboard_.readKey();
+  if (wait) {
+    console_.setCursorShape(CursorShape::kHidden);
+  }
+  return key;
+}
+
+PromptedInput::Key PromptedInput::nextByte(const Line& line) {
   for (;;) {
-    if (view) {
-      console_.setCursorShape(waiting);
-      console_.flush();
+    if (line.view) {
+      showWaitingCursor(line);
     }
     const std::optional<std::uint8_t> byte = handles_.readByte();
-    if (view) {
+    if (line.view) {
       console_.setCursorShape(CursorShape::kHidden);
     }
     if (!byte) {
-      parkCursor(editor, view);
+      parkCursor(line);
       fail(ending_, ErrorNumber::kInputPastEndOfFile);
     }
     // CR, LF and CR LF each end one line.
@@ -140,30 +149,36 @@ PromptedInput::Key PromptedInput::nextKey(const LineEditor& editor, std::optiona
       continue;
     }
     if (*byte == kLineFeed) {
-      return Key{EditAction::kEnter, *byte};
+      return Key{byteAction(kCarriageReturn), *byte};
     }
-    return Key{actionOfByte(*byte), *byte};
+    return Key{byteAction(*byte), *byte};
   }
 }
 
-void PromptedInput::parkCursor(const LineEditor& editor, std::optional<LineView>& view) {
-  if (view) {
-    console_.moveScreenCursor(view->positionAfter(editor.text().size()));
+void PromptedInput::showWaitingCursor(const Line& line) {
+  console_.setCursorShape(line.editor.insertMode() ? CursorShape::kInsertBlock
+                                                   : CursorShape::kUnderline);
+  console_.flush();
+}
+
+void PromptedInput::parkCursor(const Line& line) {
+  if (line.view) {
+    console_.moveScreenCursor(line.view->positionAfter(line.editor.text().size()));
   }
 }
 
 // The line end always starts below the line's last row, so no later output
 // lands on a part of the typed line.
-void PromptedInput::endLine(const Text& line, std::optional<LineView>& view) {
-  if (view) {
-    console_.moveScreenCursor(view->positionAfter(line.size()));
+void PromptedInput::endLine(const Line& line) {
+  if (line.view) {
+    console_.moveScreenCursor(line.view->positionAfter(line.editor.text().size()));
   }
   if (console_.streamMode()) {
     // Standard output gets the line once, now that it is final.
-    if (view) {
+    if (line.view) {
       console_.screenLineEnd();
     }
-    console_.putText(line);
+    console_.putText(line.editor.text());
   }
   console_.lineEnd();
   // The program works on the answer now (a printout may wait on a slow

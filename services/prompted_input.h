@@ -7,16 +7,12 @@
 #include "platform/keyboard.h"
 #include "platform/std_handles.h"
 #include "services/console.h"
-#include "services/output_channel.h"
-#include "services/program_ending.h"
+#include "services/ending_interface.h"
+#include "services/text.h"
 
 namespace rp {
 
-inline constexpr int kMaxLineLength = 255;
-inline constexpr int kPendingGroupSize = 16;
-
-class LineEditor;
-class LineView;
+struct KeyAction;
 
 // The two ways an answer is read, sharing one line editor.
 class PromptedInput {
@@ -30,12 +26,23 @@ class PromptedInput {
 
  private:
   struct Key;
+  struct Line;
   // One line typed with the line editor, up to Enter and its line end.
   Text readLine();
-  Key nextKey(const LineEditor& editor, std::optional<LineView>& view);
+  // An ordinary character joins the pending group, which goes into the line
+  // once no further key waits.
+  void typeCharacter(Line& line, std::uint8_t character);
+  void putPending(Line& line);
+  // Every other key, after the pending group is in. True when it ends the line.
+  bool act(Line& line, KeyAction key);
+  Key nextKey(const Line& line);
+  KeyEvent nextKeyboardKey(const Line& line);
+  Key nextByte(const Line& line);
+  // The cursor in the shape of the mode, while the editor waits.
+  void showWaitingCursor(const Line& line);
   // The screen cursor to the end of the typed text, before the program ends.
-  void parkCursor(const LineEditor& editor, std::optional<LineView>& view);
-  void endLine(const Text& line, std::optional<LineView>& view);
+  void parkCursor(const Line& line);
+  void endLine(const Line& line);
 
   Console& console_;
   Keyboard& keyboard_;

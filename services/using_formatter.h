@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "services/ending_interface.h"
 #include "services/output_channel.h"
-#include "services/program_ending.h"
 
 namespace rp {
 

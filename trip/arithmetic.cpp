@@ -67,7 +67,8 @@ Extended Arithmetic::arctangent(Extended x, std::source_location where) {
   const Extended q = x.absolute();
   Extended angle;
   if (q >= 1) {
-    // The direct series is only good below one: go through the reciprocal.
+    // From one up, pi/2 less the arctangent of the reciprocal: the rounded
+    // quotient and difference are part of the system's results.
     angle = subtract(kHalfPi, kernel::atan(divide(1, q, where)), where);
   } else {
     angle = kernel::atan(q);

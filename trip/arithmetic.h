@@ -2,8 +2,8 @@
 
 #include <source_location>
 
+#include "services/ending_interface.h"
 #include "services/extended.h"
-#include "services/program_ending.h"
 
 namespace rp {
 

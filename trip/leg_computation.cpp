@@ -1,20 +1,27 @@
 #include "trip/leg_computation.h"
 
+#include <iterator>
+
 namespace rp {
 
-CourseRule courseRule(const LegSlot& from, const LegSlot& to) {
-  if (to.latitude >= from.latitude && from.longitude >= to.longitude) {
-    return CourseRule::kNorthEast;
+const CourseRow& courseRow(const LegSlot& from, const LegSlot& to) {
+  const auto holds = [&](const CourseRow& row) {
+    const bool latitude = row.north ? to.latitude >= from.latitude : from.latitude >= to.latitude;
+    const bool longitude =
+        row.west ? to.longitude >= from.longitude : from.longitude >= to.longitude;
+    return latitude && longitude;
+  };
+  for (const CourseRow& row : kCourseTable) {
+    if (holds(row)) {
+      return row;
+    }
   }
-  if (to.latitude >= from.latitude && to.longitude >= from.longitude) {
-    return CourseRule::kNorthWest;
-  }
-  if (from.latitude >= to.latitude && to.longitude >= from.longitude) {
-    return CourseRule::kSouthWest;
-  }
-  // Positions are always finite, so this is the one rule left.
-  return CourseRule::kSouthEast;
+  // Positions are always finite, so one of the rules holds; the last is the
+  // one left.
+  return kCourseTable[std::size(kCourseTable) - 1];
 }
+
+CourseRule courseRule(const LegSlot& from, const LegSlot& to) { return courseRow(from, to).rule; }
 
 float courseAngle(const LegSlot& from, const LegSlot& to, float degreesToRadians,
                   Arithmetic& arithmetic) {
@@ -53,21 +60,9 @@ void computeLeg(LegTable& table, int leg, float degreesToRadians, Arithmetic& ar
 
   const float angle = courseAngle(from, to, degreesToRadians, arithmetic);
 
-  Extended bearing;
-  switch (courseRule(from, to)) {
-    case CourseRule::kNorthEast:
-      bearing = arithmetic.subtract(kNinety, angle);
-      break;
-    case CourseRule::kNorthWest:
-      bearing = arithmetic.add(angle, kTwoSeventy);
-      break;
-    case CourseRule::kSouthWest:
-      bearing = arithmetic.subtract(kTwoSeventy, angle);
-      break;
-    case CourseRule::kSouthEast:
-      bearing = arithmetic.add(angle, kNinety);
-      break;
-  }
+  const CourseRow& course = courseRow(from, to);
+  const Extended bearing = course.offsetMinusAngle ? arithmetic.subtract(course.offset, angle)
+                                                   : arithmetic.add(angle, course.offset);
   to.bearing = arithmetic.store(bearing);
 }
 

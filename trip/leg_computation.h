@@ -15,16 +15,32 @@ inline constexpr float kTwo = 2.0F;
 inline constexpr float kNinety = 90.0F;
 inline constexpr float kTwoSeventy = 270.0F;
 
-// Which way a leg goes, tested in this order; the first that holds wins.
-enum class CourseRule {
-  kNorthEast = 1,  // bearing 90 - T
-  kNorthWest = 2,  // bearing T + 270
-  kSouthWest = 3,  // bearing 270 - T
-  kSouthEast = 4,  // bearing T + 90
+// Which way a leg goes: the rules of the course table, in its order.
+enum class CourseRule { kNorthEast = 1, kNorthWest, kSouthWest, kSouthEast };
+
+// One row of the course table: the test on the stored positions of the
+// leg's two ends and the bearing it gives from the course angle T.
+struct CourseRow {
+  CourseRule rule;
+  bool north;             // lat(to) >= lat(from); else lat(from) >= lat(to)
+  bool west;              // lon(to) >= lon(from); else lon(from) >= lon(to)
+  float offset;           // the quadrant offset
+  bool offsetMinusAngle;  // offset - T; else T + offset
 };
 
-// Latitudes grow north, longitudes west. Exact comparisons of the stored
+// Latitudes grow north, longitudes west. The rules are tested in this order
+// and the first that holds wins, so a leg along a parallel or a meridian
+// takes the earlier of its two.
+inline constexpr CourseRow kCourseTable[] = {
+    {CourseRule::kNorthEast, true, false, kNinety, true},      // 90 - T
+    {CourseRule::kNorthWest, true, true, kTwoSeventy, false},  // T + 270
+    {CourseRule::kSouthWest, false, true, kTwoSeventy, true},  // 270 - T
+    {CourseRule::kSouthEast, false, false, kNinety, false},    // T + 90
+};
+
+// The first row whose test holds, by exact comparisons of the stored
 // positions.
+const CourseRow& courseRow(const LegSlot& from, const LegSlot& to);
 CourseRule courseRule(const LegSlot& from, const LegSlot& to);
 
 // The course measured from the east-west line, 0 to 90 degrees, stored as a

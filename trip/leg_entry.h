@@ -4,7 +4,7 @@
 
 #include "services/answers.h"
 #include "services/console.h"
-#include "services/program_ending.h"
+#include "services/ending_interface.h"
 #include "trip/arithmetic.h"
 #include "trip/leg_table.h"
 

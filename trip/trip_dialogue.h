@@ -4,8 +4,8 @@
 
 #include "services/answers.h"
 #include "services/console.h"
+#include "services/ending_interface.h"
 #include "services/printer_channel.h"
-#include "services/program_ending.h"
 #include "trip/arithmetic.h"
 #include "trip/leg_entry.h"
 #include "trip/leg_table.h"

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "services/ending_interface.h"
 #include "services/output_channel.h"
-#include "services/program_ending.h"
 #include "trip/leg_table.h"
 
 namespace rp {

@@ -17,6 +17,11 @@ EMULATOR = shlex.split(os.environ.get("ROUTEPLOTTER_EMULATOR", ""))
 
 UTF8_ENV = {"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}
 
+# A printer that no test names is looked for on a print service that is not
+# there, never on the machine's own; a test that prints to a queue starts a
+# service of its own (print_service.py) and names it.
+NO_PRINT_SERVICE = {"CUPS_SERVER": "/nonexistent/routeplotter-tests/cups.sock"}
+
 
 def banner_rows():
     return [
@@ -48,6 +53,15 @@ FIVE_LEG_INPUT = [
     ("4", "411500 712000"),
 ]
 
+def long_trip(legs=51):
+    """(leg, position) answers of a trip of that many legs, 7' north and
+    11.5' west each."""
+    def position(degrees, hundredths):
+        return f"{degrees + hundredths // 6000:02d}{hundredths % 6000:04d}"
+    return [(str(leg), f"{position(40, leg * 700)} {position(60, leg * 1150)}")
+            for leg in range(legs)]
+
+
 ANOTHER_RUN = "Another run: Edit data, Delete all prior data, or Quit (e/d/q)? "
 
 
@@ -67,6 +81,7 @@ class Tmux:
         self.before = os.path.join(self.dir, "stty-before")
         self.after = os.path.join(self.dir, "stty-after")
         settings = dict(UTF8_ENV)
+        settings.update(NO_PRINT_SERVICE)
         settings["TERM"] = term
         settings.update(env or {})
         assignments = " ".join(f"{k}={shlex.quote(v)}" for k, v in settings.items())
@@ -127,6 +142,21 @@ class Tmux:
         text = text.rstrip(" ")
         return self.wait_for(lambda rows: any(text in r for r in rows), timeout, repr(text))
 
+    def to_title_prompt(self, legs=FIVE_LEG_INPUT):
+        """From the start: the legs typed at their prompts, the entry ended,
+        no edit and yes to the printout; returns once the title is asked."""
+        self.wait_text("leg:")
+        for leg, position in legs:
+            self.line(leg)
+            self.wait_text("latitude longitude : ")
+            self.line(position)
+        self.line("q")
+        self.wait_text("Edit data (y/n)? ")
+        self.line("n")
+        self.wait_text("Printout (y/n)? ")
+        self.line("y")
+        return self.wait_text("Trip Title : ")
+
     def wait_exit(self, timeout=10.0):
         deadline = time.time() + timeout
         while not os.path.exists(self.after) or os.path.getsize(self.after) == 0:
@@ -163,6 +193,7 @@ class Tmux:
 def run_stream(data, env=None, timeout=20):
     """The program with both handles redirected and no terminal at all."""
     settings = dict(os.environ)
+    settings.update(NO_PRINT_SERVICE)
     settings.update(env or {})
     return subprocess.run([*EMULATOR, BINARY], input=data, capture_output=True, env=settings,
                           timeout=timeout, start_new_session=True)

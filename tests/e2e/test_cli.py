@@ -60,9 +60,8 @@ REPO = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 def error_table():
     """(number, message) of every failure the program knows, from its table."""
     with open(os.path.join(REPO, "services", "error_number.h")) as f:
-        numbers = dict(re.findall(r"\b(k\w+) = (\d+)", f.read()))
-    with open(os.path.join(REPO, "services", "error_number.cpp")) as f:
         source = f.read()
+    numbers = dict(re.findall(r"\b(k\w+) = (\d+)", source))
     pairs = re.findall(r"ErrorNumber::(k\w+)\W[^\"]*?\"([^\"]+)\"", source)
     return [(int(numbers[name]), message) for name, message in pairs]
 
@@ -187,6 +186,9 @@ class DebianPackage(unittest.TestCase):
             depends = self.field(package, "Depends")
             self.assertRegex(depends, r"\blibc6 \(>= ")
             self.assertRegex(depends, r"\blib(ncursesw6|tinfo6) \(>= ")
+            # libcups is loaded only for a print queue: recommended, not required.
+            self.assertNotIn("libcups", depends)
+            self.assertRegex(self.field(package, "Recommends"), r"\blibcups2\b")
 
         with self.subTest("manual page, copyright and changelog"):
             page_file = os.path.join(self.root, "usr/share/man/man1/routeplotter.1.gz")

@@ -1,15 +1,19 @@
 """The real binary in a hostile environment: closed standard handles, a
 printer that blocks, escape bytes where text is expected."""
 
+import fcntl
 import os
+import select
 import shlex
+import signal
+import struct
 import subprocess
 import tempfile
 import termios
 import time
 import unittest
 
-from harness import BINARY, FIVE_LEG_INPUT, FIVE_LEG_LINES, Tmux, lines_input
+from harness import BINARY, FIVE_LEG_INPUT, FIVE_LEG_LINES, UTF8_ENV, Tmux, banner_rows, lines_input
 
 HEADER = b"Leg   Latitude     Longitude     N Miles   Cum NM    Bearing"
 TITLE_INJECTION = "X\x1b]2;pwned\x07"
@@ -183,6 +187,171 @@ class BlockedPrinter(WithPid):
         self.assertEqual(t._tmux("display-message", "-p", "-t", "main",
                                  "#{cursor_flag}").strip(), "1")
         t.line("q")
+        self.assertEqual(t.wait_exit(), 0)
+        self.assertTrue(t.modes_restored())
+
+
+class OnAPseudoTerminal:
+    """The program on a pseudo-terminal of its own, its controlling terminal,
+    held stopped just before it starts so that a signal can be sent a given
+    time after the start."""
+
+    def __init__(self, columns=80, rows=25):
+        self.master, self.slave = os.openpty()
+        fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+        env = dict(os.environ, TERM="xterm-256color", **UTF8_ENV)
+        env.pop("NO87", None)
+        self.pid = os.fork()
+        if self.pid == 0:
+            try:
+                os.close(self.master)
+                # The dispositions a shell gives a program (Python's own
+                # handler for SIGINT would outlive nothing but this fork).
+                for sig in (signal.SIGINT, signal.SIGQUIT, signal.SIGTERM, signal.SIGHUP):
+                    signal.signal(sig, signal.SIG_DFL)
+                os.setsid()
+                fcntl.ioctl(self.slave, termios.TIOCSCTTY, 0)
+                for fd in (0, 1, 2):
+                    os.dup2(self.slave, fd)
+                os.kill(os.getpid(), signal.SIGSTOP)
+                os.execve(BINARY, [BINARY], env)
+            finally:
+                os._exit(127)
+        _, status = os.waitpid(self.pid, os.WUNTRACED)
+        assert os.WIFSTOPPED(status)
+        self.modes_before = termios.tcgetattr(self.slave)
+        self.status = None
+
+    def start_and_signal(self, delay_ms, sig):
+        """Continues the program and sends sig delay_ms after it."""
+        os.kill(self.pid, signal.SIGCONT)
+        start = time.perf_counter()
+        while (time.perf_counter() - start) * 1000 < delay_ms:
+            pass
+        os.kill(self.pid, sig)
+
+    def wait(self, timeout):
+        """The program's end status, or None while it runs; its output is
+        read all the while so that it never waits for the terminal."""
+        deadline = time.time() + timeout
+        while True:
+            pid, status = os.waitpid(self.pid, os.WNOHANG)
+            if pid == self.pid:
+                self.status = status
+                return status
+            if time.time() > deadline:
+                return None
+            ready, _, _ = select.select([self.master], [], [], 0.02)
+            if ready:
+                try:
+                    os.read(self.master, 65536)
+                except OSError:
+                    pass
+
+    def modes_restored(self):
+        return termios.tcgetattr(self.slave) == self.modes_before
+
+    def close(self):
+        if self.status is None:
+            os.kill(self.pid, signal.SIGKILL)
+            os.waitpid(self.pid, 0)
+        os.close(self.master)
+        os.close(self.slave)
+
+
+def ended_by(status, sig):
+    """The end a shell reports as 128 + sig: the handler's exit or the
+    signal's default action."""
+    return ((os.WIFEXITED(status) and os.WEXITSTATUS(status) == 128 + sig) or
+            (os.WIFSIGNALED(status) and os.WTERMSIG(status) == sig))
+
+
+class SignalsAtEveryMoment(unittest.TestCase):
+    """Handlers are in place before raw mode: a signal in the first
+    milliseconds never leaves the terminal raw."""
+
+    # Every quarter millisecond over the start-up: the moment raw mode comes
+    # varies from run to run by milliseconds.
+    # Three rounds of them, as one round can miss a window of a millisecond.
+    MOMENTS_MS = tuple(quarter / 4 for quarter in range(41)) * 3
+
+    def test_end_signals_restore_the_terminal_at_every_moment(self):
+        for sig in (signal.SIGTERM, signal.SIGHUP):
+            for moment in self.MOMENTS_MS:
+                with self.subTest(signal=sig.name, ms=moment):
+                    program = OnAPseudoTerminal()
+                    self.addCleanup(program.close)
+                    program.start_and_signal(moment, sig)
+                    status = program.wait(5)
+                    self.assertIsNotNone(status, "the program did not end")
+                    self.assertTrue(ended_by(status, sig), status)
+                    self.assertTrue(program.modes_restored())
+
+    def test_interrupt_signals_are_ignored_at_every_moment(self):
+        for sig in (signal.SIGINT, signal.SIGQUIT):
+            for moment in self.MOMENTS_MS:
+                with self.subTest(signal=sig.name, ms=moment):
+                    program = OnAPseudoTerminal()
+                    self.addCleanup(program.close)
+                    program.start_and_signal(moment, sig)
+                    status = program.wait(0.15)
+                    if status is not None:
+                        # Only before the program's own code ran (in the
+                        # loader) can the default action end it, and then
+                        # the terminal was never touched.
+                        self.assertTrue(ended_by(status, sig), status)
+                        self.assertTrue(program.modes_restored())
+                        continue
+                    deadline = time.time() + 5
+                    while program.modes_restored() and time.time() < deadline:
+                        time.sleep(0.01)
+                    self.assertFalse(program.modes_restored(), "raw while it runs")
+                    os.kill(program.pid, signal.SIGTERM)
+                    status = program.wait(5)
+                    self.assertTrue(ended_by(status, signal.SIGTERM), status)
+                    self.assertTrue(program.modes_restored())
+
+
+class DeadlySignals(WithPid):
+    def test_a_deadly_signal_restores_the_terminal_and_takes_its_default_end(self):
+        for sig in (signal.SIGSEGV, signal.SIGBUS, signal.SIGFPE, signal.SIGILL,
+                    signal.SIGABRT):
+            with self.subTest(signal=sig.name):
+                if os.path.exists(self.pidfile):
+                    os.remove(self.pidfile)
+                t = self.start(env={"NO87": ""})
+                t.wait_text("leg:")
+                t.type("12")
+                t.wait_text("leg:12")
+                os.kill(self.pid(), sig)
+                self.assertEqual(t.wait_exit(), 128 + sig)
+                self.assertTrue(t.modes_restored())
+                # The shell's own report of the signal follows the typed text.
+                self.assertTrue(t.screen()[9].startswith("leg:12"))
+
+
+class Resize(WithPid):
+    def test_a_resize_while_typing_puts_the_screen_back_and_typing_goes_on(self):
+        t = self.start(env={"NO87": ""})
+        t.wait_text("leg:")
+        t.type("1")
+        before = t.wait_text("leg:1")
+        for columns, rows in ((100, 30), (70, 20), (80, 25)):
+            t._tmux("resize-window", "-t", "main", "-x", str(columns), "-y", str(rows))
+            time.sleep(0.4)
+        t.type("2")
+        after = t.wait_text("leg:12")
+        self.assertEqual(after[:9], banner_rows())
+        self.assertEqual(after[9], "leg:12")
+        self.assertEqual(after[10:], before[10:])
+        self.assertEqual(t.cursor(), (10, 7))
+        self.assertEqual(t.bells(at_least=0, timeout=0.5), 0, "a resize never sounds the tone")
+        t.keys("Enter")
+        t.wait_text("latitude longitude : ")
+        t.keys("C-c")
+        t.wait_text("Hit any key to return to system")
+        time.sleep(0.7)
+        t.keys("x")
         self.assertEqual(t.wait_exit(), 0)
         self.assertTrue(t.modes_restored())
 

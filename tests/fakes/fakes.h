@@ -19,7 +19,7 @@
 #include "platform/std_handles.h"
 #include "platform/text_screen.h"
 #include "platform/tone.h"
-#include "services/program_ending.h"
+#include "services/ending_interface.h"
 
 namespace rp::testing {
 

@@ -159,12 +159,13 @@ const SequenceCase kKeyTable[] = {
     {"Beta", "\xce\xb2", {225, 0}},
     {"NoBreakSpace", "\xc2\xa0", {255, 0}},
     {"HouseIs127", "\xe2\x8c\x82", {127, 0}},
-    {"SmileyIsCtrlA", "\xe2\x98\xba", {1, 0}},
-    {"UpArrowGlyphIsCtrlX", "\xe2\x86\x91", {24, 0}},
-    // Typed as glyphs, these must not act as Ctrl-C, Esc or Enter.
-    {"HeartIsNotCtrlC", "\xe2\x99\xa5", {0, scan::kUnknown}},
-    {"LeftArrowGlyphIsNotEsc", "\xe2\x86\x90", {0, scan::kUnknown}},
-    {"NoteIsNotEnter", "\xe2\x99\xaa", {0, scan::kUnknown}},
+    // Glyphs of control bytes are told apart from the control keys; the line
+    // editor's key table decides what they do.
+    {"SmileyIsCtrlA", "\xe2\x98\xba", {1, scan::kTypedGlyph}},
+    {"UpArrowGlyphIsCtrlX", "\xe2\x86\x91", {24, scan::kTypedGlyph}},
+    {"HeartIsNotCtrlC", "\xe2\x99\xa5", {3, scan::kTypedGlyph}},
+    {"LeftArrowGlyphIsNotEsc", "\xe2\x86\x90", {27, scan::kTypedGlyph}},
+    {"NoteIsNotEnter", "\xe2\x99\xaa", {13, scan::kTypedGlyph}},
     {"EuroIsMissing", "\xe2\x82\xac", {0, scan::kUnknown}},
     {"FourByteEmoji", "\xf0\x9f\x98\x80", {0, scan::kUnknown}},
     {"C1Control", "\xc2\x85", {0, scan::kUnknown}},

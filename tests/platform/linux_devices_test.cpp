@@ -74,12 +74,13 @@ class LinuxDevicesTest : public ::testing::Test {
   fs::path dir;
   std::map<std::string, std::string> env;
   LinuxDevices devices{[this](std::string_view name) -> std::optional<std::string> {
-    const auto it = env.find(std::string(name));
-    if (it == env.end()) {
-      return std::nullopt;
-    }
-    return it->second;
-  }};
+                         const auto it = env.find(std::string(name));
+                         if (it == env.end()) {
+                           return std::nullopt;
+                         }
+                         return it->second;
+                       },
+                       [] { return std::unique_ptr<PrintClient>(); }};
 };
 
 struct PathCase {
@@ -93,12 +94,14 @@ class PrinterPath : public LinuxDevicesTest, public ::testing::WithParamInterfac
 
 TEST_P(PrinterPath, ComesFromItsOwnVariableOrTheDefaultNode) {
   const PathCase& c = GetParam();
-  EXPECT_EQ(devices.pathOf(c.systemName), c.defaultPath);
+  EXPECT_EQ(devices.routeOf(c.systemName),
+            (PrinterRoute{PrinterRoute::Kind::kDefault, c.defaultPath, std::nullopt}));
 
   const fs::path file = dir / "printer";
   writeFile(file, "");
   env[c.variable] = file.string();
-  EXPECT_EQ(devices.pathOf(c.systemName), file.string());
+  EXPECT_EQ(devices.routeOf(c.systemName),
+            (PrinterRoute{PrinterRoute::Kind::kPath, file.string(), std::nullopt}));
   std::unique_ptr<DeviceHandle> handle = devices.open(c.systemName);
   ASSERT_NE(handle, nullptr);
   EXPECT_EQ(handle->writeByte('P'), DeviceWrite::kWritten);
@@ -115,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(Printers, PrinterPath,
 TEST_F(LinuxDevicesTest, NamesThatAreNoPrinterOpenNothing) {
   for (const char* name : {"LPT0", "LPT4", "lpt1", "COM1", "PRN", ""}) {
     env[std::string("ROUTEPLOTTER_") + name] = (dir / "x").string();
-    EXPECT_EQ(devices.pathOf(name), std::nullopt) << name;
+    EXPECT_EQ(devices.routeOf(name), std::nullopt) << name;
     EXPECT_EQ(devices.open(name), nullptr) << name;
   }
   EXPECT_FALSE(fs::exists(dir / "x"));

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -77,10 +78,25 @@ TEST(LinuxStdHandlesTest, WrittenBytesArriveUnchanged) {
   EXPECT_EQ(std::string(buffer, 6), data);
 }
 
-TEST(LinuxStdHandlesTest, AFailedWriteIsNotTold) {
-  // A closed descriptor: the write fails, and nothing happens.
-  LinuxStdHandles handles(0, 1000);
-  handles.writeByte('x');
+TEST(LinuxStdHandlesTest, AFailedWriteIsNotToldAndTheNextWriteStillGoesOut) {
+  Pipe out;
+  Pipe later;
+  const int number = out.fds[1];
+  out.closeWriteEnd();
+  ASSERT_EQ(fcntl(number, F_GETFD), -1) << "the descriptor is closed";
+  ASSERT_EQ(errno, EBADF);
+  LinuxStdHandles handles(0, number);
+  handles.writeByte('x');  // fails, and the caller hears nothing of it
+
+  // The same number open again: the next byte goes out alone, so the failed
+  // one was neither kept for later nor remembered as a broken output.
+  ASSERT_EQ(dup2(later.fds[1], number), number);
+  handles.writeByte('y');
+  close(number);
+  later.closeWriteEnd();
+  char buffer[16];
+  EXPECT_EQ(read(later.fds[0], buffer, sizeof buffer), 1);
+  EXPECT_EQ(buffer[0], 'y');
 }
 
 // Which file a descriptor of this process refers to; empty when closed.

@@ -1,9 +1,11 @@
 #include "platform/linux_terminal.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -12,6 +14,8 @@
 #include <csignal>
 #include <cstring>
 #include <iostream>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -86,10 +90,10 @@ class TerminalTest : public ::testing::Test {
   void SetUp() override { ASSERT_GE(pty.slave, 0); }
   // Cursor hidden and attributes sent, so later output shows only itself.
   void settle(LinuxTerminal& terminal) {
-    terminal.setCursorShape(CursorShape::kHidden);
-    terminal.writeCells({25, 1}, "");
-    terminal.writeRepeated({25, 1}, ' ', 0);
-    terminal.flush();
+    terminal.screen().setCursorShape(CursorShape::kHidden);
+    terminal.screen().writeCells({25, 1}, "");
+    terminal.screen().writeRepeated({25, 1}, ' ', 0);
+    terminal.screen().flush();
     pty.drain();
   }
   Pty pty;
@@ -97,15 +101,15 @@ class TerminalTest : public ::testing::Test {
 
 TEST_F(TerminalTest, WriteCellsAddressesOnceThenSendsGlyphsAsUtf8) {
   LinuxTerminal terminal(pty.slave, pty.slave, xterm());
-  ASSERT_TRUE(terminal.available());
-  terminal.writeCells({3, 5}, "ab\xf8");
-  terminal.flush();
+  ASSERT_TRUE(terminal.screen().available());
+  terminal.screen().writeCells({3, 5}, "ab\xf8");
+  terminal.screen().flush();
   EXPECT_EQ(pty.drain(), kAttributes + cup(3, 5) + "ab\xc2\xb0");
 
   // Straight on from where the cursor stands: no address.
-  terminal.writeCells({3, 8}, "c");
-  terminal.writeCells({4, 1}, "d");
-  terminal.flush();
+  terminal.screen().writeCells({3, 8}, "c");
+  terminal.screen().writeCells({4, 1}, "d");
+  terminal.screen().flush();
   EXPECT_EQ(pty.drain(), "c" + cup(4, 1) + "d");
 }
 
@@ -119,10 +123,10 @@ TEST_F(TerminalTest, NoControlByteReachesTheTerminalOutsideEscapeSequences) {
   for (bool utf8 : {true, false}) {
     Pty local;
     LinuxTerminal terminal(local.slave, local.slave, xterm(utf8));
-    terminal.writeCells({2, 1}, text);
-    terminal.writeRepeated({3, 1}, 196, 3);
-    terminal.setCursor({2, 1});
-    terminal.flush();
+    terminal.screen().writeCells({2, 1}, text);
+    terminal.screen().writeRepeated({3, 1}, 196, 3);
+    terminal.screen().setCursor({2, 1});
+    terminal.screen().flush();
     const std::string out = local.drain();
     const std::string visible = textOutside(out);
     for (char c : visible) {
@@ -145,20 +149,20 @@ TEST_F(TerminalTest, NoControlByteReachesTheTerminalOutsideEscapeSequences) {
 
 TEST_F(TerminalTest, EchoOfOneGlyphBetweenHideAndShowCostsOnlyTheGlyph) {
   LinuxTerminal terminal(pty.slave, pty.slave, xterm());
-  terminal.setCursorShape(CursorShape::kHidden);
-  terminal.writeCells({1, 1}, "leg:");
-  terminal.setCursor({1, 5});
-  terminal.setCursorShape(CursorShape::kUnderline);
-  terminal.flush();
+  terminal.screen().setCursorShape(CursorShape::kHidden);
+  terminal.screen().writeCells({1, 1}, "leg:");
+  terminal.screen().setCursor({1, 5});
+  terminal.screen().setCursorShape(CursorShape::kUnderline);
+  terminal.screen().flush();
   const std::string prompt = pty.drain();
   EXPECT_NE(prompt.find("\x1b[4 q"), std::string::npos) << "steady underline through Ss";
 
   auto echo = [&terminal](ScreenPosition at, const char* glyph, ScreenPosition after) {
-    terminal.setCursorShape(CursorShape::kHidden);
-    terminal.writeCells(at, glyph);
-    terminal.setCursor(after);
-    terminal.setCursorShape(CursorShape::kUnderline);
-    terminal.flush();
+    terminal.screen().setCursorShape(CursorShape::kHidden);
+    terminal.screen().writeCells(at, glyph);
+    terminal.screen().setCursor(after);
+    terminal.screen().setCursorShape(CursorShape::kUnderline);
+    terminal.screen().flush();
   };
   echo({1, 5}, "1", {1, 6});
   const std::string typed = pty.drain();
@@ -174,21 +178,21 @@ TEST_F(TerminalTest, EchoOfOneGlyphBetweenHideAndShowCostsOnlyTheGlyph) {
   std::cout << "echo of one glyph in the last column: " << lastColumn.size() << " byte(s)\n";
 
   // Insert mode shows a block; back to overwrite an underline.
-  terminal.setCursorShape(CursorShape::kInsertBlock);
-  terminal.flush();
+  terminal.screen().setCursorShape(CursorShape::kInsertBlock);
+  terminal.screen().flush();
   EXPECT_EQ(pty.drain(), "\x1b[2 q");
-  terminal.flush();
+  terminal.screen().flush();
   EXPECT_EQ(pty.drain(), "");
 }
 
 TEST_F(TerminalTest, HidingIsSentBeforeTheDrawing) {
   LinuxTerminal terminal(pty.slave, pty.slave, xterm());
-  terminal.setCursorShape(CursorShape::kUnderline);
-  terminal.flush();
+  terminal.screen().setCursorShape(CursorShape::kUnderline);
+  terminal.screen().flush();
   pty.drain();
-  terminal.writeCells({5, 1}, "abc");
-  terminal.setCursorShape(CursorShape::kHidden);
-  terminal.flush();
+  terminal.screen().writeCells({5, 1}, "abc");
+  terminal.screen().setCursorShape(CursorShape::kHidden);
+  terminal.screen().flush();
   const std::string out = pty.drain();
   EXPECT_EQ(out.rfind("\x1b[?25l", 0), 0u) << out;
 }
@@ -196,16 +200,16 @@ TEST_F(TerminalTest, HidingIsSentBeforeTheDrawing) {
 TEST_F(TerminalTest, ScrollUpUsesAScrollRegionAndIndex) {
   LinuxTerminal terminal(pty.slave, pty.slave, xterm());
   settle(terminal);
-  terminal.writeCells({2, 1}, "second");
-  terminal.flush();
+  terminal.screen().writeCells({2, 1}, "second");
+  terminal.screen().flush();
   pty.drain();
-  terminal.scrollUp(1, 24, 1);
-  terminal.writeCells({24, 1}, "z");
-  terminal.flush();
+  terminal.screen().scrollUp(1, 24, 1);
+  terminal.screen().writeCells({24, 1}, "z");
+  terminal.screen().flush();
   EXPECT_EQ(pty.drain(), "\x1b[1;24r" + cup(24, 1) + "\n" + "\x1b[1;25r" + cup(24, 1) + "z");
 
-  terminal.scrollUp(3, 10, 2);
-  terminal.flush();
+  terminal.screen().scrollUp(3, 10, 2);
+  terminal.screen().flush();
   EXPECT_EQ(pty.drain(), "\x1b[3;10r" + cup(10, 1) + "\n\n" + "\x1b[1;25r");
 }
 
@@ -226,16 +230,16 @@ std::vector<std::string> rowsOfRedraw(const std::string& out, int rows) {
 TEST_F(TerminalTest, RedrawShowsTheScreenAsItWasWithTheCursorBack) {
   LinuxTerminal terminal(pty.slave, pty.slave, xterm());
   settle(terminal);
-  terminal.writeCells({1, 1}, "first");
-  terminal.writeCells({2, 1}, "second");
-  terminal.scrollUp(1, 24, 1);
-  terminal.writeCells({24, 1}, "leg:12");
-  terminal.setCursor({24, 7});
-  terminal.setCursorShape(CursorShape::kUnderline);
-  terminal.flush();
+  terminal.screen().writeCells({1, 1}, "first");
+  terminal.screen().writeCells({2, 1}, "second");
+  terminal.screen().scrollUp(1, 24, 1);
+  terminal.screen().writeCells({24, 1}, "leg:12");
+  terminal.screen().setCursor({24, 7});
+  terminal.screen().setCursorShape(CursorShape::kUnderline);
+  terminal.screen().flush();
   pty.drain();
 
-  terminal.redraw();
+  terminal.screen().redraw();
   const std::string out = pty.drain();
   const std::vector<std::string> rows = rowsOfRedraw(out, 25);
   EXPECT_EQ(rows[0], "second" + std::string(74, ' '));
@@ -249,12 +253,12 @@ TEST_F(TerminalTest, RedrawShowsTheScreenAsItWasWithTheCursorBack) {
 TEST_F(TerminalTest, WithoutScrollRegionTheRowsAreDrawnAgain) {
   // "sun" has automatic margins but neither a scroll region nor xenl.
   LinuxTerminal terminal(pty.slave, pty.slave, {"sun", true});
-  ASSERT_TRUE(terminal.available());
-  terminal.writeCells({2, 1}, "moved");
-  terminal.flush();
+  ASSERT_TRUE(terminal.screen().available());
+  terminal.screen().writeCells({2, 1}, "moved");
+  terminal.screen().flush();
   pty.drain();
-  terminal.scrollUp(1, 3, 1);
-  terminal.flush();
+  terminal.screen().scrollUp(1, 3, 1);
+  terminal.screen().flush();
   const std::string out = pty.drain();
   EXPECT_EQ(out.find("r\x1b"), std::string::npos) << "no scroll region: " << out;
   EXPECT_EQ(out.find("\n"), std::string::npos) << "no index: " << out;
@@ -282,11 +286,11 @@ TEST_F(TerminalTest, BottomRightCellNeverScrollsTheScreen) {
   for (const Case& c : cases) {
     Pty local;
     LinuxTerminal terminal(local.slave, local.slave, {c.term, true});
-    terminal.writeCells({25, 79}, "P");
-    terminal.flush();
+    terminal.screen().writeCells({25, 79}, "P");
+    terminal.screen().flush();
     local.drain();
-    terminal.writeCells({25, 80}, "Q");
-    terminal.flush();
+    terminal.screen().writeCells({25, 80}, "Q");
+    terminal.screen().flush();
     EXPECT_EQ(local.drain(), c.expected) << c.term;
   }
 }
@@ -300,12 +304,12 @@ TEST_F(TerminalTest, RestoreGivesBackTheModesAndTheCursor) {
   EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | ISIG), 0u);
   EXPECT_EQ(raw.c_iflag & (ICRNL | INLCR | IXON), 0u);
 
-  terminal.setCursorShape(CursorShape::kHidden);
-  terminal.writeCells({10, 1}, "table");
-  terminal.setCursor({11, 1});
-  terminal.flush();
+  terminal.screen().setCursorShape(CursorShape::kHidden);
+  terminal.screen().writeCells({10, 1}, "table");
+  terminal.screen().setCursor({11, 1});
+  terminal.screen().flush();
   pty.drain();
-  terminal.restore();
+  terminal.screen().restore();
   const std::string out = pty.drain();
   EXPECT_EQ(out, "\x1b(B\x1b[m\x1b[39;49m\x1b[?12l\x1b[?25h");  // sgr0 op cnorm, no move
 
@@ -320,10 +324,10 @@ TEST_F(TerminalTest, RestoreGivesBackTheModesAndTheCursor) {
 
 TEST_F(TerminalTest, RestoreAfterAShapeSendsTheTerminalsReset) {
   LinuxTerminal terminal(pty.slave, pty.slave, xterm());
-  terminal.setCursorShape(CursorShape::kInsertBlock);
-  terminal.flush();
+  terminal.screen().setCursorShape(CursorShape::kInsertBlock);
+  terminal.screen().flush();
   pty.drain();
-  terminal.restore();
+  terminal.screen().restore();
   EXPECT_EQ(pty.drain(), "\x1b[2 q\x1b[?12l\x1b[?25h");  // Se, cnorm
 }
 
@@ -339,8 +343,8 @@ TEST(TerminalSizeTest, ColumnsAreClampedAndRowsTaken) {
   for (const Case& c : cases) {
     Pty pty(c.columns, c.rows);
     LinuxTerminal terminal(pty.slave, pty.slave, xterm());
-    EXPECT_EQ(terminal.columns(), c.expectedColumns) << c.columns;
-    EXPECT_EQ(terminal.rows(), c.expectedRows) << c.rows;
+    EXPECT_EQ(terminal.screen().columns(), c.expectedColumns) << c.columns;
+    EXPECT_EQ(terminal.screen().rows(), c.expectedRows) << c.rows;
   }
 }
 
@@ -351,8 +355,8 @@ TEST(TerminalSizeTest, ResizeAfterStartChangesNothing) {
   size.ws_col = 300;
   size.ws_row = 60;
   ASSERT_EQ(ioctl(pty.master, TIOCSWINSZ, &size), 0);
-  EXPECT_EQ(terminal.columns(), 100);
-  EXPECT_EQ(terminal.rows(), 30);
+  EXPECT_EQ(terminal.screen().columns(), 100);
+  EXPECT_EQ(terminal.screen().rows(), 30);
 }
 
 TEST(TerminalAvailableTest, OnlyATerminalThatCanPlaceTextIsAScreen) {
@@ -365,11 +369,11 @@ TEST(TerminalAvailableTest, OnlyATerminalThatCanPlaceTextIsAScreen) {
   for (const Case& c : cases) {
     Pty pty;
     LinuxTerminal terminal(pty.slave, pty.slave, {c.term, true});
-    EXPECT_EQ(terminal.available(), c.screen) << c.term;
+    EXPECT_EQ(terminal.screen().available(), c.screen) << c.term;
     EXPECT_TRUE(terminal.keyboard().available()) << c.term;
     // An unusable screen sends nothing.
-    terminal.writeCells({1, 1}, "x");
-    terminal.flush();
+    terminal.screen().writeCells({1, 1}, "x");
+    terminal.screen().flush();
     if (!c.screen) {
       EXPECT_EQ(pty.drain(), "") << c.term;
     }
@@ -421,9 +425,9 @@ TEST_F(TerminalTest, StartCursorAsksOnceAndKeepsKeysTypedAhead) {
   LinuxTerminal terminal(pty.slave, pty.slave, xterm());
   EXPECT_EQ(pty.drain(), "") << "nothing asked before it is needed";
   pty.type("q\x1b[5;7R");
-  EXPECT_EQ(terminal.startCursor(), (ScreenPosition{5, 7}));
+  EXPECT_EQ(terminal.screen().startCursor(), (ScreenPosition{5, 7}));
   EXPECT_EQ(pty.drain(), "\x1b[6n");
-  EXPECT_EQ(terminal.startCursor(), (ScreenPosition{5, 7}));
+  EXPECT_EQ(terminal.screen().startCursor(), (ScreenPosition{5, 7}));
   EXPECT_EQ(pty.drain(), "") << "asked once";
   EXPECT_EQ(terminal.keyboard().readKey(), (KeyEvent{'q', 0}));
 }
@@ -431,7 +435,7 @@ TEST_F(TerminalTest, StartCursorAsksOnceAndKeepsKeysTypedAhead) {
 TEST_F(TerminalTest, StartCursorWithoutAnswerIsTheTopLeft) {
   LinuxTerminal terminal(pty.slave, pty.slave, xterm());
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(terminal.startCursor(), (ScreenPosition{1, 1}));
+  EXPECT_EQ(terminal.screen().startCursor(), (ScreenPosition{1, 1}));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400));
   // The answer comes late: it is no key.
   pty.type("\x1b[3;4Rk");
@@ -440,9 +444,46 @@ TEST_F(TerminalTest, StartCursorWithoutAnswerIsTheTopLeft) {
 
 TEST_F(TerminalTest, ToneRingsTheBellAtOnceAfterPendingOutput) {
   LinuxTerminal terminal(pty.slave, pty.slave, xterm());
-  terminal.writeCells({1, 1}, "a");
-  terminal.sound(800, 250);
+  terminal.screen().writeCells({1, 1}, "a");
+  terminal.tone().sound(800, 250);
   EXPECT_EQ(pty.drain(), kAttributes + cup(1, 1) + "a\a");
+}
+
+// The line editor hides the cursor as soon as a key is read; a refused key
+// then sounds the tone. The bell alone reaches the terminal: the hide waits
+// for output that needs it, and the show that follows is no change.
+TEST_F(TerminalTest, ARefusedKeyCostsTheBellAlone) {
+  LinuxTerminal terminal(pty.slave, pty.slave, xterm());
+  ScreenWriter& screen = terminal.screen();
+  screen.setCursorShape(CursorShape::kHidden);
+  screen.writeCells({1, 1}, "leg:");
+  screen.setCursor({1, 5});
+  screen.setCursorShape(CursorShape::kUnderline);
+  screen.flush();
+  pty.drain();
+
+  screen.setCursorShape(CursorShape::kHidden);
+  terminal.tone().sound(800, 250);
+  EXPECT_EQ(pty.drain(), "\a");
+  screen.setCursorShape(CursorShape::kUnderline);
+  screen.flush();
+  EXPECT_EQ(pty.drain(), "");
+}
+
+TEST_F(TerminalTest, TheDestructorGivesTheModesBack) {
+  termios before{};
+  ASSERT_EQ(tcgetattr(pty.slave, &before), 0);
+  {
+    LinuxTerminal terminal(pty.slave, pty.slave, xterm());
+    termios raw{};
+    ASSERT_EQ(tcgetattr(pty.slave, &raw), 0);
+    ASSERT_EQ(raw.c_lflag & ICANON, 0u);
+  }
+  termios after{};
+  ASSERT_EQ(tcgetattr(pty.slave, &after), 0);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
 }
 
 // What a signal handler sends: rmacs, sgr0, op, Se, cnorm.
@@ -461,21 +502,113 @@ class TerminalSignalTest : public ::testing::Test {
       // the test stops waiting for.
       setpgid(0, 0);
       alarm(20);
-      LinuxTerminal terminal(pty.slave, pty.slave, xterm());
-      terminal.installSignalHandlers();
-      terminal.setCursorShape(CursorShape::kHidden);
-      terminal.writeCells({3, 1}, "answer");
-      terminal.setCursor({3, 7});
-      terminal.setCursorShape(CursorShape::kUnderline);
-      terminal.flush();
+      TerminalOptions options = xterm();
+      options.handleSignals = true;
+      LinuxTerminal terminal(pty.slave, pty.slave, options);
+      terminal.screen().setCursorShape(CursorShape::kHidden);
+      terminal.screen().writeCells({3, 1}, "answer");
+      terminal.screen().setCursor({3, 7});
+      terminal.screen().setCursorShape(CursorShape::kUnderline);
+      terminal.screen().flush();
+      // No core files from the deadly signals sent, and no terminate
+      // message among the test's output.
+      const rlimit noCore{0, 0};
+      setrlimit(RLIMIT_CORE, &noCore);
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, 2);
       for (;;) {
-        if (terminal.keyboard().readKey().character == 'e') _exit(7);
+        switch (terminal.keyboard().readKey().character) {
+          case 'e':
+            _exit(7);
+          case 't': {
+            // An exception that nothing catches (here the test framework
+            // would): it reaches a noexcept boundary and so std::terminate.
+            void (*thrower)() = [] { throw std::runtime_error("escapes"); };
+            [thrower]() noexcept { thrower(); }();
+            break;
+          }
+          case 'f':
+            // Output for ever, into a terminal that reads none of it.
+            for (int row = 1;; row = row % 24 + 1) {
+              terminal.screen().writeCells({row, 1}, std::string(80, 'x'));
+              terminal.screen().flush();
+            }
+          default:
+            break;
+        }
       }
     }
     setpgid(child, child);
     return child;
   }
+
+  // The child's end, waited for at most timeoutMs; killed if it does not come.
+  static std::optional<int> endOf(pid_t child, int timeoutMs = 5000) {
+    for (int waited = 0; waited < timeoutMs; waited += 10) {
+      int status = 0;
+      if (waitpid(child, &status, WNOHANG) == child) return status;
+      usleep(10000);
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    return std::nullopt;
+  }
+
+  static bool modesGivenBack(const Pty& pty) {
+    termios modes{};
+    return tcgetattr(pty.slave, &modes) == 0 &&
+           (modes.c_lflag & (ICANON | ECHO | ISIG)) == (ICANON | ECHO | ISIG);
+  }
 };
+
+// A hung terminal client: the terminal takes no output, and the program is
+// blocked writing to it. The end must not wait for the terminal either.
+TEST_F(TerminalSignalTest, TermEndsAtOnceWhenTheTerminalReadsNothing) {
+  for (int signalNumber : {SIGTERM, SIGHUP}) {
+    Pty pty;
+    const pid_t child = startChild(pty);
+    ASSERT_GT(child, 0);
+    pty.drain(200);
+    pty.type("f");
+    usleep(300000);  // the output fills the terminal's buffer and blocks
+    kill(child, signalNumber);
+    const std::optional<int> status = endOf(child);
+    ASSERT_TRUE(status.has_value()) << "still running after the signal: the restore blocked";
+    ASSERT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 128 + signalNumber);
+    EXPECT_TRUE(modesGivenBack(pty));
+  }
+}
+
+// A defect can never leave the shell in raw mode: the modes come back and the
+// signal takes its default end.
+TEST_F(TerminalSignalTest, DeadlySignalsAndAnEscapingExceptionGiveTheModesBack) {
+  struct Case {
+    const char* name;
+    int signalNumber;  // sent; 0: an exception escapes instead
+    int endsBy;
+  };
+  const Case cases[] = {{"SIGSEGV", SIGSEGV, SIGSEGV}, {"SIGBUS", SIGBUS, SIGBUS},
+                        {"SIGFPE", SIGFPE, SIGFPE},    {"SIGILL", SIGILL, SIGILL},
+                        {"SIGABRT", SIGABRT, SIGABRT}, {"exception", 0, SIGABRT}};
+  for (const Case& c : cases) {
+    Pty pty;
+    const pid_t child = startChild(pty);
+    ASSERT_GT(child, 0);
+    pty.drain(200);
+    if (c.signalNumber != 0) {
+      kill(child, c.signalNumber);
+    } else {
+      pty.type("t");
+    }
+    const std::optional<int> status = endOf(child);
+    ASSERT_TRUE(status.has_value()) << c.name;
+    ASSERT_TRUE(WIFSIGNALED(*status)) << c.name;
+    EXPECT_EQ(WTERMSIG(*status), c.endsBy) << c.name;
+    EXPECT_NE(pty.drain().find(kSignalRestore), std::string::npos) << c.name;
+    EXPECT_TRUE(modesGivenBack(pty)) << c.name;
+  }
+}
 
 TEST_F(TerminalSignalTest, TermRestoresAndEndsWith128PlusSignal) {
   for (int signalNumber : {SIGTERM, SIGHUP}) {
@@ -495,18 +628,51 @@ TEST_F(TerminalSignalTest, TermRestoresAndEndsWith128PlusSignal) {
   }
 }
 
+// Terminals move the cursor, reset the scroll region or reflow the text
+// when they are resized: the picture is put back, as far as the terminal
+// shows it, without a tone and without changing the screen mode.
+TEST_F(TerminalSignalTest, ResizePutsThePictureBack) {
+  Pty pty;
+  const pid_t child = startChild(pty);
+  ASSERT_GT(child, 0);
+  pty.drain(200);
+  auto resize = [&](int columns, int rows) {
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = static_cast<unsigned short>(rows);
+    ASSERT_EQ(ioctl(pty.master, TIOCSWINSZ, &size), 0);
+    kill(child, SIGWINCH);
+  };
+
+  resize(40, 10);
+  const std::string smaller = pty.drain(200);
+  EXPECT_NE(smaller.find(cup(3, 1) + "answer"), std::string::npos) << smaller;
+  EXPECT_EQ(smaller.find(cup(11, 1)), std::string::npos) << "nothing below the terminal";
+  EXPECT_EQ(smaller.find(std::string(41, ' ')), std::string::npos) << "nothing past its width";
+  EXPECT_EQ(smaller.find("\x1b[1;25r"), std::string::npos) << "no scroll region for 25 rows";
+
+  resize(80, 25);
+  const std::string back = pty.drain(200);
+  const std::vector<std::string> rows = rowsOfRedraw(back, 25);
+  EXPECT_EQ(rows[2], "answer" + std::string(74, ' '));
+  EXPECT_EQ(rows[24], std::string(80, ' '));
+  EXPECT_NE(back.find("\x1b[1;25r"), std::string::npos) << "the scroll region back";
+  EXPECT_NE(back.find(cup(3, 7) + "\x1b[?12l\x1b[?25h\x1b[4 q"), std::string::npos)
+      << "the cursor back where typing goes on, in its shape";
+  EXPECT_EQ(back.find('\a'), std::string::npos) << "a resize never sounds the tone";
+  EXPECT_EQ(smaller.find('\a'), std::string::npos);
+
+  pty.type("e");
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7);
+}
+
 TEST_F(TerminalSignalTest, StopRestoresAndContinueRedraws) {
   Pty pty;
   const pid_t child = startChild(pty);
   ASSERT_GT(child, 0);
   pty.drain(200);
-  // A resize is swallowed: no redraw, no tone, the program goes on.
-  winsize size{};
-  size.ws_col = 120;
-  size.ws_row = 40;
-  ASSERT_EQ(ioctl(pty.master, TIOCSWINSZ, &size), 0);
-  kill(child, SIGWINCH);
-  EXPECT_EQ(pty.drain(100), "");
   kill(child, SIGTSTP);
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);

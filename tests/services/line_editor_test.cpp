@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "platform/cp437.h"
+#include "platform/key_decoder.h"
 #include "tests/fakes/case_name.h"
 #include "tests/fakes/console_fixture.h"
 
@@ -309,8 +313,33 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"PadDel224", KeyEvent{224, scan::kDelete}, "ab cdY", 0},
         KeyCase{"PadUp240", KeyEvent{240, scan::kUp}, "ab cdY", 1},
         KeyCase{"Typed240", KeyEvent{240, 0}, "ab cd\xf0Y", 0},
-        KeyCase{"CtrlMEnds", KeyEvent{13, 0x32}, "ab cd", 0}),
+        KeyCase{"CtrlMEnds", KeyEvent{13, 0x32}, "ab cd", 0},
+        // Glyphs of control bytes typed on a terminal: typed when the byte is
+        // an ordinary character, else a key without a character.
+        KeyCase{"GlyphOfCtrlAIsTyped", KeyEvent{1, scan::kTypedGlyph}, "ab cd\x01Y", 0},
+        KeyCase{"GlyphOfCtrlZIsTyped", KeyEvent{26, scan::kTypedGlyph}, "ab cd\x1aY", 0},
+        KeyCase{"GlyphOfCtrlCIsNoInterrupt", KeyEvent{3, scan::kTypedGlyph}, "ab cdY", 1},
+        KeyCase{"GlyphOfEscErasesNothing", KeyEvent{27, scan::kTypedGlyph}, "ab cdY", 1},
+        KeyCase{"GlyphOfEnterEndsNothing", KeyEvent{13, scan::kTypedGlyph}, "ab cdY", 1},
+        KeyCase{"GlyphOfBackspaceDeletesNothing", KeyEvent{8, scan::kTypedGlyph}, "ab cdY", 1},
+        KeyCase{"GlyphOfCtrlTIsNoKeyLabel", KeyEvent{20, scan::kTypedGlyph}, "ab cdY", 1}),
     rp::testing::caseName);
+
+// ---- Glyphs typed on a terminal, through the key decoder: of the control
+// bytes, only the ordinary characters are typed.
+
+TEST(TypedGlyphs, OnlyOrdinaryControlCharactersAreTyped) {
+  const std::set<int> ordinary = {1, 4, 15, 16, 17, 19, 22, 23, 24, 25, 26};
+  for (int byte = 1; byte < 32; ++byte) {
+    KeyDecoder decoder;
+    decoder.feed(cp437::utf8Glyph(static_cast<std::uint8_t>(byte)));
+    const std::optional<KeyEvent> key = decoder.next();
+    ASSERT_TRUE(key.has_value()) << byte;
+    const KeyAction expected =
+        ordinary.contains(byte) ? KeyAction{EditAction::kType} : KeyAction{EditAction::kTone};
+    EXPECT_EQ(keyAction(*key), expected) << byte;
+  }
+}
 
 // ---- The cursor while waiting.
 

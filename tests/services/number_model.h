@@ -11,6 +11,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <regex>
 #include <string>
 #include <string_view>
 
@@ -222,55 +223,47 @@ inline bool decimalMarkFits(const DecimalText& t, double value) {
   }
 }
 
-// `text` starts after the "&".
+// The hexadecimal and octal form, read from its description rather than from
+// the conversion's steps: its syntax as a pattern, the digits' value as an
+// exact integer, a minus sign applied modulo 2^32 (digits past 32 bits fall off
+// the top), and each two's-complement reading taken from the pattern's sign
+// bit. `text` starts after the "&".
 inline Outcome prefixedOutcome(std::string_view text) {
-  int base = 8;
-  if (!text.empty() && (text[0] == 'h' || text[0] == 'H')) {
-    base = 16;
-    text.remove_prefix(1);
-  } else if (!text.empty() && (text[0] == 'o' || text[0] == 'O')) {
-    text.remove_prefix(1);
-  }
-  if (text.size() > 255) text = text.substr(0, 255);
-  std::size_t i = 0;
-  bool sign = false;
-  bool minus = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
-    sign = true;
-    minus = text[i] == '-';
-    ++i;
-  }
-  std::string digits;
-  auto isBaseDigit = [base](char c) {
-    if (base == 8) return c >= '0' && c <= '7';
-    return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-  };
-  while (i < text.size() && isBaseDigit(text[i])) digits.push_back(text[i++]);
+  const bool hexadecimal = !text.empty() && (text[0] == 'h' || text[0] == 'H');
+  if (hexadecimal || (!text.empty() && (text[0] == 'o' || text[0] == 'O'))) text.remove_prefix(1);
+  text = text.substr(0, 255);
+  static const std::regex kHexadecimalForm("([+-]?)([0-9A-Fa-f]*)");
+  static const std::regex kOctalForm("([+-]?)([0-7]*)");
+  std::cmatch form;
+  std::regex_search(text.data(), text.data() + text.size(), form,
+                    hexadecimal ? kHexadecimalForm : kOctalForm,
+                    std::regex_constants::match_continuous);
+  const bool minus = form.str(1) == "-";
+  const std::string digits = form.str(2);
+  const std::size_t end = static_cast<std::size_t>(form.length(0));
   // The character right after the digits, or none at the end of the text.
-  const int mark = i < text.size() ? static_cast<unsigned char>(text[i]) : -1;
+  const int mark = end < text.size() ? static_cast<unsigned char>(text[end]) : -1;
 
-  const mpz_class modulus = mpz_class(1) << 32;
-  mpz_class value = digits.empty() ? mpz_class(0) : mpz_class(digits, base);
-  value %= modulus;  // only the low 32 bits are kept
+  const mpz_class twoTo32 = mpz_class(1) << 32;
+  mpz_class magnitude = digits.empty() ? mpz_class(0) : mpz_class(digits, hexadecimal ? 16 : 8);
+  mpz_fdiv_r(magnitude.get_mpz_t(), magnitude.get_mpz_t(), twoTo32.get_mpz_t());
+  const mpz_class withSign = minus ? mpz_class(-magnitude) : magnitude;
 
   if (mark == '&') {
-    const mpz_class withSign = minus ? mpz_class(-value) : value;
     if (withSign < -(mpz_class(1) << 31) || withSign >= (mpz_class(1) << 31)) {
       return Outcome{ErrorNumber::kTypeMismatch, 0.0};
     }
     return Outcome{std::nullopt, withSign.get_d()};
   }
-  mpz_class pattern = minus ? mpz_class((modulus - value) % modulus) : value;
-  mpz_class reading;
-  if (pattern < 65536) {
-    reading = pattern >= 32768 ? mpz_class(pattern - 65536) : pattern;
-  } else {
-    reading = pattern >= (mpz_class(1) << 31) ? mpz_class(pattern - modulus) : pattern;
-  }
-  if (mark == '%' && (sign || !digits.empty())) {
-    if (digits.empty() || reading < -32768 || reading > 32767) {
-      return Outcome{ErrorNumber::kTypeMismatch, 0.0};
-    }
+  mpz_class pattern;
+  mpz_fdiv_r(pattern.get_mpz_t(), withSign.get_mpz_t(), twoTo32.get_mpz_t());
+  const unsigned long width = pattern < 65536 ? 16 : 32;
+  const mpz_class reading = mpz_tstbit(pattern.get_mpz_t(), width - 1)
+                                ? mpz_class(pattern - (mpz_class(1) << width))
+                                : pattern;
+  const bool holdsNothing = !form.length(1) && digits.empty();
+  if (mark == '%' && !holdsNothing && (digits.empty() || reading < -32768 || reading > 32767)) {
+    return Outcome{ErrorNumber::kTypeMismatch, 0.0};
   }
   return Outcome{std::nullopt, reading.get_d()};
 }

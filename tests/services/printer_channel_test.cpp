@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <memory_resource>
 #include <new>
 #include <optional>
 #include <ostream>
@@ -12,33 +12,9 @@
 #include "tests/fakes/case_name.h"
 #include "tests/fakes/fakes.h"
 
-// The next allocation of this test program fails once, so that a record that
-// cannot be made can be seen.
-namespace {
-bool failNextAllocation = false;
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (failNextAllocation) {
-    failNextAllocation = false;
-    throw std::bad_alloc();
-  }
-  if (void* memory = std::malloc(size == 0 ? 1 : size)) {
-    return memory;
-  }
-  throw std::bad_alloc();
-}
-// The replaced new takes its memory from malloc, so delete gives it back there.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
-#pragma GCC diagnostic pop
-
 namespace rp {
 namespace {
 
-using ::rp::testing::FailureRaised;
 using ::rp::testing::raised;
 using ::rp::testing::RecordingDevice;
 using ::rp::testing::RecordingDevices;
@@ -326,17 +302,21 @@ TEST_F(PrinterFixture, RefusedDeviceOpenIsDeviceUnavailableAndBindsNothing) {
   EXPECT_EQ(lpt1().bytes, "OK" + kCrLf);
 }
 
-TEST_F(PrinterFixture, RecordThatCannotBeMadeIsOutOfMemory) {
-  std::optional<ErrorNumber> error;
-  failNextAllocation = true;
-  try {
-    table.open("lpt1:", 1, std::nullopt, FileMode::kOutput);
-  } catch (const FailureRaised& failure) {
-    error = failure.number;
+// Memory that has nothing to give.
+class ExhaustedMemory : public std::pmr::memory_resource {
+  void* do_allocate(std::size_t, std::size_t) override { throw std::bad_alloc(); }
+  void do_deallocate(void*, std::size_t, std::size_t) override {}
+  bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override {
+    return this == &other;
   }
-  failNextAllocation = false;
-  EXPECT_EQ(error, ErrorNumber::kOutOfMemory);
-  EXPECT_FALSE(table.isOpen(1));
+};
+
+TEST_F(PrinterFixture, RecordThatCannotBeMadeIsOutOfMemory) {
+  ExhaustedMemory exhausted;
+  ChannelTable noMemory(devices, ending, exhausted);
+  EXPECT_EQ(raised([&] { noMemory.open("lpt1:", 1, std::nullopt, FileMode::kOutput); }),
+            ErrorNumber::kOutOfMemory);
+  EXPECT_FALSE(noMemory.isOpen(1));
   EXPECT_TRUE(devices.openedNames.empty());
 }
 

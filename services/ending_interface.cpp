@@ -1,4 +1,4 @@
-#include "services/program_ending.h"
+#include "services/ending_interface.h"
 
 #include <string_view>
 

@@ -1,0 +1,132 @@
+#pragma once
+
+// A print service in memory, and the clients of it that the queue device
+// uses in place of the real client library.
+
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/print_client.h"
+
+namespace rp::testing {
+
+struct FakeJob {
+  int id = 0;
+  std::string queue;
+  std::string name;
+  std::vector<std::string> documents;  // "name format" of each started
+  std::string bytes;
+  std::vector<std::string> writes;  // each writeDocument call
+  bool finished = false;
+  bool cancelled = false;
+};
+
+struct FakeQueue {
+  bool accepting = true;
+};
+
+class FakePrintService {
+ public:
+  // What the service is like.
+  bool libraryLoads = true;
+  bool reachable = true;
+  std::map<std::string, FakeQueue> queues;
+  // What the default queue is, as the client would choose it; empty: none.
+  std::string defaultQueue;
+  bool documentsRefused = false;
+  // The write (counted from 1 over the whole run) that the stream fails at,
+  // and every one after it.
+  std::optional<int> streamFailsAtWrite;
+
+  // What happened.
+  std::vector<FakeJob> jobs;
+  std::vector<std::optional<QueueName>> lookups;
+  int clientsMade = 0;
+  int clientsOpen = 0;
+  int writes = 0;
+
+  PrintClientFactory factory() {
+    return [this]() -> std::unique_ptr<PrintClient> {
+      if (!libraryLoads) {
+        return nullptr;
+      }
+      return std::make_unique<Client>(*this);
+    };
+  }
+
+  FakeJob& job(std::size_t i) { return jobs.at(i); }
+
+ private:
+  class Client : public PrintClient {
+   public:
+    explicit Client(FakePrintService& service) : service_(service) {
+      ++service_.clientsMade;
+      ++service_.clientsOpen;
+    }
+    ~Client() override { --service_.clientsOpen; }
+
+    bool connect() override {
+      connected_ = service_.reachable;
+      return connected_;
+    }
+    bool findQueue(const std::optional<QueueName>& queue) override {
+      service_.lookups.push_back(queue);
+      if (!connected_ || !service_.reachable) {
+        return false;
+      }
+      const std::string name = queue ? queue->name : service_.defaultQueue;
+      if (name.empty() || !service_.queues.contains(name)) {
+        return false;
+      }
+      queue_ = name;
+      return true;
+    }
+    int createJob(std::string_view jobName) override {
+      if (!service_.reachable || !service_.queues.at(queue_).accepting) {
+        return 0;
+      }
+      FakeJob job;
+      job.id = static_cast<int>(service_.jobs.size()) + 100;
+      job.queue = queue_;
+      job.name = std::string(jobName);
+      service_.jobs.push_back(job);
+      return job.id;
+    }
+    bool startDocument(int job, std::string_view documentName, std::string_view format) override {
+      if (!service_.reachable || service_.documentsRefused) {
+        return false;
+      }
+      jobOf(job).documents.push_back(std::string(documentName) + " " + std::string(format));
+      current_ = job;
+      return true;
+    }
+    bool writeDocument(std::string_view bytes) override {
+      ++service_.writes;
+      if (!service_.reachable ||
+          (service_.streamFailsAtWrite && service_.writes >= *service_.streamFailsAtWrite)) {
+        return false;
+      }
+      FakeJob& job = jobOf(current_);
+      job.bytes.append(bytes);
+      job.writes.emplace_back(bytes);
+      return true;
+    }
+    void finishDocument() override { jobOf(current_).finished = true; }
+    void cancelJob(int job) override { jobOf(job).cancelled = true; }
+
+   private:
+    FakeJob& jobOf(int id) { return service_.jobs.at(static_cast<std::size_t>(id - 100)); }
+
+    FakePrintService& service_;
+    bool connected_ = false;
+    std::string queue_;
+    int current_ = 0;
+  };
+};
+
+}  // namespace rp::testing
