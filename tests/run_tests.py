@@ -86,7 +86,7 @@ def main(argv):
             status = status_of(text)
             results.append((name, status, text))
             note = "" if status != "FAIL" or text == "Failed" else f"  ({text})"
-            head = f"{status:<5}{seconds:>7.2f} s  "
+            head = f"{status:<5}{seconds:6.2f}s  "
             print(head + shorten(name, WIDTH - len(head) - len(note)) + note, flush=True)
         returncode = process.wait()
         elapsed = time.time() - started
