@@ -1,27 +1,16 @@
 #include "platform/linux_screen_writer.h"
 
 #include <sys/ioctl.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 
 #include "platform/cp437.h"
+#include "platform/linux_write.h"
 
 namespace rp {
 namespace {
 
 constexpr int kCursorReportTimeoutMs = 100;
-
-void writeAll(int fd, const char* data, std::size_t length) {
-  while (length > 0) {
-    const ssize_t n = write(fd, data, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    data += n;
-    length -= static_cast<std::size_t>(n);
-  }
-}
 
 }  // namespace
 

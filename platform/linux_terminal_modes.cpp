@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/linux_write.h"
+
 namespace rp {
 
 TerminalModes::TerminalModes(int fd) : fd_(fd) {
@@ -60,15 +62,7 @@ void TerminalModes::restoreFromHandler() const {
     // switching it to non-blocking for a moment touches no other process.
     const int flags = fcntl(outputFd_, F_GETFL);
     if (flags >= 0) fcntl(outputFd_, F_SETFL, flags | O_NONBLOCK);
-    const char* data = resetBytes_;
-    std::size_t left = resetLength_;
-    while (left > 0) {
-      const ssize_t n = write(outputFd_, data, left);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      data += n;
-      left -= static_cast<std::size_t>(n);
-    }
+    writeAll(outputFd_, resetBytes_, resetLength_);
     if (flags >= 0) fcntl(outputFd_, F_SETFL, flags);
   }
   if (haveModes_) tcsetattr(fd_, TCSANOW, &saved_);

@@ -190,6 +190,26 @@ class Tmux:
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
+def command_writing_pid(pidfile, setup=""):
+    """A shell command that writes its pid to pidfile and then becomes the
+    program, so that a test can signal the program itself; setup runs first
+    (ulimit -c 0, say)."""
+    return "sh -c " + shlex.quote(f"{setup}echo $$ > {pidfile}; exec {shlex.quote(BINARY)}")
+
+
+def read_pid(pidfile, timeout=5.0):
+    """The pid that command_writing_pid wrote, once it is there."""
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        if os.path.exists(pidfile):
+            with open(pidfile) as f:
+                text = f.read().strip()
+            if text:
+                return int(text)
+        time.sleep(0.02)
+    raise AssertionError("no pid in " + pidfile)
+
+
 def run_stream(data, env=None, timeout=20):
     """The program with both handles redirected and no terminal at all."""
     settings = dict(os.environ)

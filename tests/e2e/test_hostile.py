@@ -4,7 +4,6 @@ printer that blocks, escape bytes where text is expected."""
 import fcntl
 import os
 import select
-import shlex
 import signal
 import struct
 import subprocess
@@ -13,7 +12,8 @@ import termios
 import time
 import unittest
 
-from harness import BINARY, FIVE_LEG_INPUT, FIVE_LEG_LINES, UTF8_ENV, Tmux, banner_rows, lines_input
+from harness import (BINARY, FIVE_LEG_INPUT, FIVE_LEG_LINES, UTF8_ENV, Tmux, banner_rows,
+                     command_writing_pid, lines_input, read_pid)
 
 HEADER = b"Leg   Latitude     Longitude     N Miles   Cum NM    Bearing"
 TITLE_INJECTION = "X\x1b]2;pwned\x07"
@@ -37,26 +37,19 @@ class WithPid(unittest.TestCase):
         open(self.printer, "wb").close()
 
     def start(self, redirect="", env=None, **options):
-        """The program in tmux through a wrapper that writes its pid and then
-        becomes the program, with the standard handles as redirect makes them."""
-        wrapper = "sh -c " + shlex.quote(
-            f"ulimit -c 0; echo $$ > {self.pidfile}; exec {shlex.quote(BINARY)}")
+        """The program in tmux, its pid known, with the standard handles as
+        redirect makes them and no core file from a deadly signal."""
+        if os.path.exists(self.pidfile):
+            os.remove(self.pidfile)
         settings = {"ROUTEPLOTTER_LPT1": self.printer, "NO87": TITLE_INJECTION}
         settings.update(env or {})
-        t = Tmux(command=wrapper, redirect=redirect, env=settings, **options)
+        t = Tmux(command=command_writing_pid(self.pidfile, "ulimit -c 0; "), redirect=redirect,
+                 env=settings, **options)
         self.addCleanup(t.close)
         return t
 
     def pid(self):
-        deadline = time.time() + 5
-        while time.time() < deadline:
-            if os.path.exists(self.pidfile):
-                with open(self.pidfile) as f:
-                    text = f.read().strip()
-                if text:
-                    return int(text)
-            time.sleep(0.02)
-        raise AssertionError("no pid")
+        return read_pid(self.pidfile)
 
     def printed(self):
         with open(self.printer, "rb") as f:
@@ -85,8 +78,6 @@ class ClosedStandardHandles(WithPid):
         )
         for redirect, nulls, dialogue in cases:
             with self.subTest(redirect=redirect):
-                if os.path.exists(self.pidfile):
-                    os.remove(self.pidfile)
                 open(self.printer, "wb").close()
                 t = self.start(redirect=redirect)
                 if redirect == "<&-":
@@ -160,17 +151,7 @@ class BlockedPrinter(WithPid):
         attributes[1] &= ~termios.OPOST
         termios.tcsetattr(slave, termios.TCSANOW, attributes)
         t = self.start()
-        t.wait_text("leg:")
-        for leg, position in FIVE_LEG_INPUT:
-            t.line(leg)
-            t.wait_text("latitude longitude : ")
-            t.line(position)
-        t.line("q")
-        t.wait_text("Edit data (y/n)? ")
-        t.line("n")
-        t.wait_text("Printout (y/n)? ")
-        t.line("y")
-        t.wait_text("Trip Title : ")
+        t.to_title_prompt()
         termios.tcflow(slave, termios.TCOOFF)
         t.line("Slow printer")
         time.sleep(0.5)
@@ -275,41 +256,44 @@ class SignalsAtEveryMoment(unittest.TestCase):
     # Three rounds of them, as one round can miss a window of a millisecond.
     MOMENTS_MS = tuple(quarter / 4 for quarter in range(41)) * 3
 
-    def test_end_signals_restore_the_terminal_at_every_moment(self):
-        for sig in (signal.SIGTERM, signal.SIGHUP):
+    def for_every_moment(self, signals, check):
+        """check(sig, program) for a run sent each signal at each moment after
+        its start, each in a subtest of its own."""
+        for sig in signals:
             for moment in self.MOMENTS_MS:
                 with self.subTest(signal=sig.name, ms=moment):
                     program = OnAPseudoTerminal()
                     self.addCleanup(program.close)
                     program.start_and_signal(moment, sig)
-                    status = program.wait(5)
-                    self.assertIsNotNone(status, "the program did not end")
-                    self.assertTrue(ended_by(status, sig), status)
-                    self.assertTrue(program.modes_restored())
+                    check(sig, program)
+
+    def test_end_signals_restore_the_terminal_at_every_moment(self):
+        def check(sig, program):
+            status = program.wait(5)
+            self.assertIsNotNone(status, "the program did not end")
+            self.assertTrue(ended_by(status, sig), status)
+            self.assertTrue(program.modes_restored())
+        self.for_every_moment((signal.SIGTERM, signal.SIGHUP), check)
 
     def test_interrupt_signals_are_ignored_at_every_moment(self):
-        for sig in (signal.SIGINT, signal.SIGQUIT):
-            for moment in self.MOMENTS_MS:
-                with self.subTest(signal=sig.name, ms=moment):
-                    program = OnAPseudoTerminal()
-                    self.addCleanup(program.close)
-                    program.start_and_signal(moment, sig)
-                    status = program.wait(0.15)
-                    if status is not None:
-                        # Only before the program's own code ran (in the
-                        # loader) can the default action end it, and then
-                        # the terminal was never touched.
-                        self.assertTrue(ended_by(status, sig), status)
-                        self.assertTrue(program.modes_restored())
-                        continue
-                    deadline = time.time() + 5
-                    while program.modes_restored() and time.time() < deadline:
-                        time.sleep(0.01)
-                    self.assertFalse(program.modes_restored(), "raw while it runs")
-                    os.kill(program.pid, signal.SIGTERM)
-                    status = program.wait(5)
-                    self.assertTrue(ended_by(status, signal.SIGTERM), status)
-                    self.assertTrue(program.modes_restored())
+        def check(sig, program):
+            status = program.wait(0.15)
+            if status is not None:
+                # Only before the program's own code ran (in the loader) can
+                # the default action end it, and then the terminal was never
+                # touched.
+                self.assertTrue(ended_by(status, sig), status)
+                self.assertTrue(program.modes_restored())
+                return
+            deadline = time.time() + 5
+            while program.modes_restored() and time.time() < deadline:
+                time.sleep(0.01)
+            self.assertFalse(program.modes_restored(), "raw while it runs")
+            os.kill(program.pid, signal.SIGTERM)
+            status = program.wait(5)
+            self.assertTrue(ended_by(status, signal.SIGTERM), status)
+            self.assertTrue(program.modes_restored())
+        self.for_every_moment((signal.SIGINT, signal.SIGQUIT), check)
 
 
 class DeadlySignals(WithPid):
@@ -317,8 +301,6 @@ class DeadlySignals(WithPid):
         for sig in (signal.SIGSEGV, signal.SIGBUS, signal.SIGFPE, signal.SIGILL,
                     signal.SIGABRT):
             with self.subTest(signal=sig.name):
-                if os.path.exists(self.pidfile):
-                    os.remove(self.pidfile)
                 t = self.start(env={"NO87": ""})
                 t.wait_text("leg:")
                 t.type("12")

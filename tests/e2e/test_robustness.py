@@ -10,7 +10,8 @@ import tempfile
 import time
 import unittest
 
-from harness import BINARY, FIVE_LEG_INPUT, FIVE_LEG_LINES, Tmux, banner_rows
+from harness import (FIVE_LEG_INPUT, FIVE_LEG_LINES, Tmux, banner_rows, command_writing_pid,
+                     read_pid)
 
 
 def stty_of(tty):
@@ -25,25 +26,15 @@ class Robustness(unittest.TestCase):
         return t
 
     def start_with_pid(self, **options):
-        # The pid is written by a wrapper that then becomes the program.
         folder = os.environ.get("TMPDIR", "/tmp")
         self.pidfile = os.path.join(folder, f"rp-pid-{os.getpid()}-{time.time_ns()}")
         self.addCleanup(lambda: os.path.exists(self.pidfile) and os.remove(self.pidfile))
-        wrapper = "sh -c " + shlex.quote(f"echo $$ > {self.pidfile}; exec {shlex.quote(BINARY)}")
-        t = Tmux(command=wrapper, **options)
+        t = Tmux(command=command_writing_pid(self.pidfile), **options)
         self.addCleanup(t.close)
         return t
 
     def pid(self):
-        deadline = time.time() + 5
-        while time.time() < deadline:
-            if os.path.exists(self.pidfile):
-                with open(self.pidfile) as f:
-                    text = f.read().strip()
-                if text:
-                    return int(text)
-            time.sleep(0.05)
-        raise AssertionError("no pid")
+        return read_pid(self.pidfile)
 
     def test_sigterm_and_sighup_at_a_prompt_restore_the_terminal(self):
         for sig, status in ((signal.SIGTERM, 143), (signal.SIGHUP, 129)):
@@ -85,7 +76,7 @@ class Robustness(unittest.TestCase):
         stopped_marker = os.path.join(folder, "stopped")
         go = os.path.join(folder, "go")
         os.mkfifo(go)
-        job = "sh -c " + shlex.quote(f"echo $$ > {self.pidfile}; exec {shlex.quote(BINARY)}")
+        job = command_writing_pid(self.pidfile)
         script = f"set -m; {job}; echo stopped > {stopped_marker}; read answer < {go}; fg"
         t = Tmux(command="bash -c " + shlex.quote(script))
         self.addCleanup(t.close)

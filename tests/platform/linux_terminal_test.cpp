@@ -39,6 +39,7 @@ class Pty {
     size.ws_col = static_cast<unsigned short>(columns);
     size.ws_row = static_cast<unsigned short>(rows);
     if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) master = slave = -1;
+    initialModes = modes();
   }
   ~Pty() {
     if (master >= 0) close(master);
@@ -59,8 +60,22 @@ class Pty {
   void type(const std::string& keys) const {
     ASSERT_EQ(write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
   }
+  // The terminal's modes now.
+  termios modes() const {
+    termios now{};
+    tcgetattr(slave, &now);
+    return now;
+  }
+  // Every mode as it was before any program had the terminal.
+  bool modesAsAtStart() const {
+    const termios now = modes();
+    return now.c_iflag == initialModes.c_iflag && now.c_oflag == initialModes.c_oflag &&
+           now.c_lflag == initialModes.c_lflag && now.c_cflag == initialModes.c_cflag &&
+           std::memcmp(now.c_cc, initialModes.c_cc, sizeof now.c_cc) == 0;
+  }
   int master = -1;
   int slave = -1;
+  termios initialModes{};
 };
 
 TerminalOptions xterm(bool utf8 = true) { return {"xterm-256color", utf8}; }
@@ -296,11 +311,8 @@ TEST_F(TerminalTest, BottomRightCellNeverScrollsTheScreen) {
 }
 
 TEST_F(TerminalTest, RestoreGivesBackTheModesAndTheCursor) {
-  termios before{};
-  ASSERT_EQ(tcgetattr(pty.slave, &before), 0);
   LinuxTerminal terminal(pty.slave, pty.slave, xterm());
-  termios raw{};
-  ASSERT_EQ(tcgetattr(pty.slave, &raw), 0);
+  const termios raw = pty.modes();
   EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | ISIG), 0u);
   EXPECT_EQ(raw.c_iflag & (ICRNL | INLCR | IXON), 0u);
 
@@ -312,14 +324,7 @@ TEST_F(TerminalTest, RestoreGivesBackTheModesAndTheCursor) {
   terminal.screen().restore();
   const std::string out = pty.drain();
   EXPECT_EQ(out, "\x1b(B\x1b[m\x1b[39;49m\x1b[?12l\x1b[?25h");  // sgr0 op cnorm, no move
-
-  termios after{};
-  ASSERT_EQ(tcgetattr(pty.slave, &after), 0);
-  EXPECT_EQ(after.c_iflag, before.c_iflag);
-  EXPECT_EQ(after.c_oflag, before.c_oflag);
-  EXPECT_EQ(after.c_lflag, before.c_lflag);
-  EXPECT_EQ(after.c_cflag, before.c_cflag);
-  EXPECT_EQ(0, std::memcmp(after.c_cc, before.c_cc, sizeof before.c_cc));
+  EXPECT_TRUE(pty.modesAsAtStart());
 }
 
 TEST_F(TerminalTest, RestoreAfterAShapeSendsTheTerminalsReset) {
@@ -471,19 +476,11 @@ TEST_F(TerminalTest, ARefusedKeyCostsTheBellAlone) {
 }
 
 TEST_F(TerminalTest, TheDestructorGivesTheModesBack) {
-  termios before{};
-  ASSERT_EQ(tcgetattr(pty.slave, &before), 0);
   {
     LinuxTerminal terminal(pty.slave, pty.slave, xterm());
-    termios raw{};
-    ASSERT_EQ(tcgetattr(pty.slave, &raw), 0);
-    ASSERT_EQ(raw.c_lflag & ICANON, 0u);
+    ASSERT_FALSE(pty.modesAsAtStart());
   }
-  termios after{};
-  ASSERT_EQ(tcgetattr(pty.slave, &after), 0);
-  EXPECT_EQ(after.c_lflag, before.c_lflag);
-  EXPECT_EQ(after.c_iflag, before.c_iflag);
-  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  EXPECT_TRUE(pty.modesAsAtStart());
 }
 
 // What a signal handler sends: rmacs, sgr0, op, Se, cnorm.
@@ -553,12 +550,6 @@ class TerminalSignalTest : public ::testing::Test {
     waitpid(child, nullptr, 0);
     return std::nullopt;
   }
-
-  static bool modesGivenBack(const Pty& pty) {
-    termios modes{};
-    return tcgetattr(pty.slave, &modes) == 0 &&
-           (modes.c_lflag & (ICANON | ECHO | ISIG)) == (ICANON | ECHO | ISIG);
-  }
 };
 
 // A hung terminal client: the terminal takes no output, and the program is
@@ -576,7 +567,7 @@ TEST_F(TerminalSignalTest, TermEndsAtOnceWhenTheTerminalReadsNothing) {
     ASSERT_TRUE(status.has_value()) << "still running after the signal: the restore blocked";
     ASSERT_TRUE(WIFEXITED(*status));
     EXPECT_EQ(WEXITSTATUS(*status), 128 + signalNumber);
-    EXPECT_TRUE(modesGivenBack(pty));
+    EXPECT_TRUE(pty.modesAsAtStart());
   }
 }
 
@@ -606,7 +597,7 @@ TEST_F(TerminalSignalTest, DeadlySignalsAndAnEscapingExceptionGiveTheModesBack) 
     ASSERT_TRUE(WIFSIGNALED(*status)) << c.name;
     EXPECT_EQ(WTERMSIG(*status), c.endsBy) << c.name;
     EXPECT_NE(pty.drain().find(kSignalRestore), std::string::npos) << c.name;
-    EXPECT_TRUE(modesGivenBack(pty)) << c.name;
+    EXPECT_TRUE(pty.modesAsAtStart()) << c.name;
   }
 }
 
@@ -622,9 +613,7 @@ TEST_F(TerminalSignalTest, TermRestoresAndEndsWith128PlusSignal) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 128 + signalNumber);
     EXPECT_EQ(pty.drain(), kSignalRestore);
-    termios modes{};
-    ASSERT_EQ(tcgetattr(pty.slave, &modes), 0);
-    EXPECT_NE(modes.c_lflag & ICANON, 0u) << "modes back as they were";
+    EXPECT_TRUE(pty.modesAsAtStart());
   }
 }
 
@@ -678,16 +667,13 @@ TEST_F(TerminalSignalTest, StopRestoresAndContinueRedraws) {
   ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
   ASSERT_TRUE(WIFSTOPPED(status));
   EXPECT_EQ(pty.drain(), kSignalRestore);
-  termios modes{};
-  ASSERT_EQ(tcgetattr(pty.slave, &modes), 0);
-  EXPECT_NE(modes.c_lflag & ECHO, 0u);
+  EXPECT_TRUE(pty.modesAsAtStart());
 
   kill(child, SIGCONT);
   const std::string redrawn = pty.drain(300);
   EXPECT_NE(redrawn.find(cup(3, 1) + "answer"), std::string::npos);
   EXPECT_NE(redrawn.find(cup(3, 7) + "\x1b[?12l\x1b[?25h\x1b[4 q"), std::string::npos);
-  ASSERT_EQ(tcgetattr(pty.slave, &modes), 0);
-  EXPECT_EQ(modes.c_lflag & ECHO, 0u) << "raw again";
+  EXPECT_EQ(pty.modes().c_lflag & ECHO, 0u) << "raw again";
 
   pty.type("e");
   ASSERT_EQ(waitpid(child, &status, 0), child);
