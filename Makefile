@@ -26,6 +26,7 @@ BUILD_DEPS = \
 TEST_DEPS = \
   tmux:tmux \
   python3:python3 \
+  qemu-x86_64:qemu-user \
   /usr/include/gtest/gtest.h:libgtest-dev \
   /usr/include/gmpxx.h:libgmp-dev \
   /usr/include/benchmark/benchmark.h:libbenchmark-dev \
@@ -50,8 +51,7 @@ OWN_FLAGS = -DROUTEPLOTTER_WERROR=ON
 
 .PHONY: all deps deps-test deps-package deps-fuzz check-packages configure configure-tests \
         build run test sanitize format bench fuzz install uninstall package deps-build-depends \
-        check-hardening reproducible clean \
-        $(CROSS_TARGETS)
+        check-hardening reproducible clean
 
 all: build
 
@@ -223,11 +223,15 @@ TRIPLET_arm64  = aarch64-linux-gnu
 TRIPLET_armhf  = arm-linux-gnueabihf
 QEMU_arm64     = qemu-aarch64
 QEMU_armhf     = qemu-arm
-CROSS_TARGETS  = $(foreach a,$(CROSS_ARCHES),deps-$(a) build-$(a) test-$(a) package-$(a))
+# (package-arm64 and package-armhf come from package-%, above: a phony
+# target would not be matched by that pattern.)
+.PHONY: $(foreach a,$(CROSS_ARCHES),deps-$(a) build-$(a) test-$(a))
 # Tests of the Linux realisations that qemu-user cannot host: a child forked
-# by the test program hangs in the emulator before it runs, and a signal does
-# not interrupt a write blocked on a full pipe. They run on the machine itself.
-QEMU_CANNOT_HOST = LinuxProcessTest[.](ExitStatusAsAShellSeesIt|InterruptSignalsAreIgnored|WithPromptsOffABrokenPipeIsAnErrorCode)|OpenClosedStandardHandlesTest[.]ClosedHandlesGetDevNullAndOpenOnesStay|TerminalSignalTest[.]StopRestoresAndContinueRedraws|PipeFixture[.]WriteInterruptedBySignalIsRetried
+# under the emulator (qemu-user 7.2 here) hangs before it runs its first
+# instruction, and a signal does not interrupt a write blocked on a full
+# pipe. Every one of them forks but the last; they run on this machine in
+# `make test`, and none of them computes a number.
+QEMU_CANNOT_HOST = TerminalSignalTest[.].*|LinuxProcessTest[.](ExitStatusAsAShellSeesIt|InterruptSignalsAreIgnored|WithPromptsOffABrokenPipeIsAnErrorCode)|OpenClosedStandardHandlesTest[.]ClosedHandlesGetDevNullAndOpenOnesStay|PipeFixture[.]WriteInterruptedBySignalIsRetried
 cross_deps = \
   $(TRIPLET_$(1))-g++:g++-$(TRIPLET_$(1)) \
   $(QEMU_$(1)):qemu-user \
@@ -259,11 +263,6 @@ $(addprefix build-,$(CROSS_ARCHES)): build-%: deps-%
 $(addprefix test-,$(CROSS_ARCHES)): test-%: build-% build
 	@cmake --build build-$* -j $(JOBS)
 	@python3 tests/run_tests.py build-$* -j $(JOBS) --timeout 900 -E '$(QEMU_CANNOT_HOST)'
-
-$(addprefix package-,$(CROSS_ARCHES)): package-%: deps-% deps-package
-	@rm -rf build-$*/package
-	@packaging/build-deb build-$*/package --arch $* --jobs $(JOBS)
-	lintian --fail-on error,warning build-$*/package/*.deb
 
 format:
 	@command -v clang-format >/dev/null 2>&1 || { echo "install it with: sudo apt-get install -y clang-format"; exit 1; }

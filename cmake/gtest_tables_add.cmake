@@ -39,10 +39,13 @@ foreach(rp_line IN LISTS rp_lines)
     if(NOT DEFINED "rp_seen_${rp_name}")
       set("rp_seen_${rp_name}" TRUE)
       add_test("${rp_name}" ${RP_GTEST_EMULATOR} "${RP_GTEST_PROGRAM}" "--gtest_filter=${rp_name}")
-      # A test that skipped all it had (GTEST_SKIP) is reported as skipped.
+      # A test that skipped all it had (GTEST_SKIP) is reported as skipped:
+      # none passed, and the list of the skipped ones ends the output. A
+      # failure also passes none, and its list comes after: it stays failed.
       set_tests_properties("${rp_name}" PROPERTIES
         WORKING_DIRECTORY "${RP_GTEST_WORKING_DIR}"
-        SKIP_REGULAR_EXPRESSION "\\[  PASSED  \\] 0 tests")
+        SKIP_REGULAR_EXPRESSION
+          "\\[  PASSED  \\] 0 tests\\.\n\\[  SKIPPED \\] [0-9]+ tests?, listed below:\n(\\[  SKIPPED \\] [^\n]*\n)*$")
       if(rp_name MATCHES "(^|[./])DISABLED_")
         set_tests_properties("${rp_name}" PROPERTIES DISABLED TRUE)
       endif()

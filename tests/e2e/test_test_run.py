@@ -18,6 +18,7 @@ REPO = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 LISTING = """\
 Plain.
   Works
+  Skips
   DISABLED_Later
 Prefix/Table.
   Case/0  # GetParam() = 8-byte object <00-01 02-03 04-05 06-07>
@@ -34,12 +35,22 @@ import sys
 if "--gtest_list_tests" in sys.argv:
     sys.stdout.write({LISTING!r})
     sys.exit(0)
-# Runs as the filter asks: the table of Case fails, the others pass.
+# Runs as the filter asks, with GoogleTest's closing lines: the table of
+# Case fails (none of it passes), Plain.Skips skips, the others pass.
 flt = [a for a in sys.argv if a.startswith("--gtest_filter=")][0]
 print("[ RUN      ] " + flt)
 if "Case" in flt:
     print("expected 1, got " + "2" * 150)
+    print("[  PASSED  ] 0 tests.")
+    print("[  FAILED  ] 2 tests, listed below:")
+    print("[  FAILED  ] Prefix/Table.Case/0")
+    print("[  FAILED  ] Prefix/Table.Case/1")
     sys.exit(1)
+if "Skips" in flt:
+    print("[  PASSED  ] 0 tests.")
+    print("[  SKIPPED ] 1 test, listed below:")
+    print("[  SKIPPED ] Plain.Skips")
+    sys.exit(0)
 print("[  PASSED  ] 1 test.")
 """
 
@@ -75,7 +86,8 @@ class TestRun(unittest.TestCase):
                                  text=True, check=True).stdout
         names = re.findall(r"Test +#\d+: (\S+)", listing)
         self.assertEqual(sorted(names), sorted([
-            "Plain.Works", "Plain.DISABLED_Later", "Prefix/Table.Case/*", "Prefix/Table.Named/*",
+            "Plain.Works", "Plain.Skips", "Plain.DISABLED_Later", "Prefix/Table.Case/*",
+            "Prefix/Table.Named/*",
             "Typed/*.Holds", "skips", "a_name_that_goes_on_" + "and_on_" * 16 + "to_the_end"]))
 
     def test_the_report_one_short_line_each_then_the_failures_and_the_counts(self):
@@ -87,12 +99,13 @@ class TestRun(unittest.TestCase):
         self.assertRegex(result.stdout, r"(?m)^FAIL .*  Prefix/Table\.Case/\*$")
         self.assertRegex(result.stdout, r"(?m)^ok .*  Typed/\*\.Holds$")
         self.assertRegex(result.stdout, r"(?m)^skip .*  skips$")
+        self.assertRegex(result.stdout, r"(?m)^skip .*  Plain\.Skips$")
         self.assertRegex(result.stdout, r"(?m)^ok .*  a_name_that_goes_on_and_on_.*\.\.\..*_end$")
         # The failure's own output, wrapped, without the lines of cases that ran.
         self.assertIn("expected 1, got 222", result.stdout)
         self.assertNotIn("[ RUN      ]", result.stdout)
         self.assertIn("failed: Prefix/Table.Case/*", lines)
-        self.assertEqual(lines[-1].split(" (")[0], "tests: 4 passed, 1 failed, 2 skipped")
+        self.assertEqual(lines[-1].split(" (")[0], "tests: 4 passed, 1 failed, 3 skipped")
 
 
 if __name__ == "__main__":
