@@ -98,6 +98,13 @@ class FormatRange {
 // rounded again to the denormal's fewer bits. The ternary value lets MPFR
 // round that second time as if it were the only rounding.
 Extended fitted(Register& result, int ternary) {
+  // A normal number of the format, as nearly every result is, has had its
+  // one rounding: the range is set only for the rest.
+  constexpr mpfr_exp_t kMinNormalExp = kMinExp + kPrecision - 1;
+  if (mpfr_regular_p(result.get()) && mpfr_get_exp(result.get()) >= kMinNormalExp &&
+      mpfr_get_exp(result.get()) <= kMaxExp) {
+    return result.extended();
+  }
   const FormatRange range;
   ternary = mpfr_check_range(result.get(), ternary, MPFR_RNDN);
   mpfr_subnormalize(result.get(), ternary, MPFR_RNDN);
@@ -170,7 +177,7 @@ std::ostream& operator<<(std::ostream& out, Extended x) {
       const int lastBit = std::max(x.biasedExponent(), 1) - Extended::kExponentBias - 63;
       text << "0x" << std::hex << std::uppercase << std::setw(16) << std::setfill('0')
            << x.significand() << std::dec << 'p' << lastBit << " (~" << std::setprecision(17)
-           << x.absolute().toDouble() << ')';
+           << x.toDouble() << ')';
     }
   }
   return out << text.str();

@@ -23,20 +23,43 @@ const CourseRow& courseRow(const LegSlot& from, const LegSlot& to) {
 
 CourseRule courseRule(const LegSlot& from, const LegSlot& to) { return courseRow(from, to).rule; }
 
-float courseAngle(const LegSlot& from, const LegSlot& to, float degreesToRadians,
-                  Arithmetic& arithmetic) {
-  // The angles are formed again, exactly as for the distance, from the same
-  // stored positions.
-  const Extended dLat = arithmetic.subtract(to.latitude, from.latitude);
-  const Extended midLat = arithmetic.divide(
+namespace {
+
+// The working values of the distance's steps 1, 3, 4 and 5, from the stored
+// positions.
+struct LegAngles {
+  Extended dLat;
+  Extended midLat;
+  Extended cosMid;
+  Extended dLon;
+};
+
+LegAngles legAngles(const LegSlot& from, const LegSlot& to, float degreesToRadians,
+                    Arithmetic& arithmetic) {
+  LegAngles angles;
+  angles.dLat = arithmetic.subtract(to.latitude, from.latitude);
+  angles.midLat = arithmetic.divide(
       arithmetic.multiply(arithmetic.add(to.latitude, from.latitude), degreesToRadians), kTwo);
-  const Extended cosMid = arithmetic.cosine(midLat);
-  const Extended dLon = arithmetic.subtract(to.longitude, from.longitude);
+  angles.cosMid = arithmetic.cosine(angles.midLat);
+  angles.dLon = arithmetic.subtract(to.longitude, from.longitude);
+  return angles;
+}
+
+float courseAngleOf(const LegAngles& angles, float degreesToRadians, Arithmetic& arithmetic) {
   // The guard keeps the divisor off zero on a meridian; only a product of
   // exactly minus the guard can still make it zero.
-  const Extended divisor = arithmetic.add(arithmetic.multiply(cosMid, dLon), kCourseGuard);
-  const Extended ratio = arithmetic.absolute(arithmetic.divide(dLat, divisor));
+  const Extended divisor =
+      arithmetic.add(arithmetic.multiply(angles.cosMid, angles.dLon), kCourseGuard);
+  const Extended ratio = arithmetic.absolute(arithmetic.divide(angles.dLat, divisor));
   return arithmetic.store(arithmetic.divide(arithmetic.arctangent(ratio), degreesToRadians));
+}
+
+}  // namespace
+
+float courseAngle(const LegSlot& from, const LegSlot& to, float degreesToRadians,
+                  Arithmetic& arithmetic) {
+  return courseAngleOf(legAngles(from, to, degreesToRadians, arithmetic), degreesToRadians,
+                       arithmetic);
 }
 
 void computeLeg(LegTable& table, int leg, float degreesToRadians, Arithmetic& arithmetic) {
@@ -44,21 +67,20 @@ void computeLeg(LegTable& table, int leg, float degreesToRadians, Arithmetic& ar
   LegSlot& to = table[leg];
 
   // Distance by mid-latitude sailing. Every step is one rounded operation;
-  // the squares go through the power, not a product.
-  const Extended dLat = arithmetic.subtract(to.latitude, from.latitude);
-  const Extended dLatSquared = arithmetic.power(dLat, kTwo);
-  const Extended midLat = arithmetic.divide(
-      arithmetic.multiply(arithmetic.add(to.latitude, from.latitude), degreesToRadians), kTwo);
-  const Extended cosMid = arithmetic.cosine(midLat);
-  const Extended cosMidSquared = arithmetic.power(cosMid, kTwo);
-  const Extended dLon = arithmetic.subtract(to.longitude, from.longitude);
-  const Extended dLonSquared = arithmetic.power(dLon, kTwo);
+  // the squares go through the power, not a product. No square can fail, so
+  // forming the angles first meets the cosine's refusal at the same leg.
+  const LegAngles angles = legAngles(from, to, degreesToRadians, arithmetic);
+  const Extended dLatSquared = arithmetic.power(angles.dLat, kTwo);
+  const Extended cosMidSquared = arithmetic.power(angles.cosMid, kTwo);
+  const Extended dLonSquared = arithmetic.power(angles.dLon, kTwo);
   const Extended sum = arithmetic.add(dLatSquared, arithmetic.multiply(cosMidSquared, dLonSquared));
   to.legMiles = arithmetic.store(arithmetic.multiply(arithmetic.squareRoot(sum), kMilesPerDegree));
   // The total adds the stored singles, not the extended values.
   to.cumulativeMiles = arithmetic.store(arithmetic.add(from.cumulativeMiles, to.legMiles));
 
-  const float angle = courseAngle(from, to, degreesToRadians, arithmetic);
+  // The course needs the same angles, formed from the same stored values:
+  // the arithmetic is deterministic, so those above are the ones.
+  const float angle = courseAngleOf(angles, degreesToRadians, arithmetic);
 
   const CourseRow& course = courseRow(from, to);
   const Extended bearing = course.offsetMinusAngle ? arithmetic.subtract(course.offset, angle)

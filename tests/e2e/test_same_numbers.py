@@ -72,11 +72,16 @@ EDGE_TRIPS = [
 
 # Trips that end the program, each in a run of its own: the mid-latitude
 # angle beyond the cosine's range (5), a running total beyond a single (6),
-# minutes too large for a single (6), a type mark that does not fit (13).
+# minutes too large for a single (6), the course divisor exactly zero (11:
+# latitudes 1 and -1 give a cosine of 1, minutes 6E-3 a longitude equal to
+# the guard), a type mark that does not fit (13).
 FAILING_TRIPS = [
     ("cosine", b"Illegal function call", [START, "002E15 000000"]),
     ("total", b"Overflow", ["413000 000000", "413000 003E40", "413000 000000"]),
     ("minutes", b"Overflow", [START, "009E99 000000"]),
+    ("divisor", b"Division by zero", ["010000 006E-3", "-10000 000000"]),
+    ("divisor at the third leg", b"Division by zero",
+     [START, "420000 702500", "010000 008E-3", "-10000 002E-3"]),
     ("mark", b"Type mismatch", [START, "415.5% 710000"]),
 ]
 

@@ -63,6 +63,10 @@ class StreamMode(unittest.TestCase):
              b"Illegal function call"),
             ("running total", ["0", "413000 710000", "1", "413000 003E40", "2",
                                "413000 710000", "q"], b"Overflow"),
+            # Latitudes 1 and -1 make the cosine exactly 1, and the minutes
+            # 6E-3 a longitude of exactly the course guard: its divisor is 0.
+            ("course divisor", ["0", "010000 006E-3", "1", "-10000 000000", "q"],
+             b"Division by zero"),
         ]
         for name, script, message in cases:
             with self.subTest(name):

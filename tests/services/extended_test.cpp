@@ -60,8 +60,7 @@ TEST(ExtendedLayout, IsThe80BitFormat) {
       {"smallest normal", Extended::smallestNormal(), 0x0001, 0x8000000000000000U},
       {"largest denormal", 0x7FFFFFFFFFFFFFFFp-16445_x80, 0x0000, 0x7FFFFFFFFFFFFFFFU},
       {"smallest denormal", 0x1p-16445_x80, 0x0000, 1},
-      {"two to the lowest normal power", Extended::powerOfTwo(-16382), 0x0001,
-       0x8000000000000000U},
+      {"two to the lowest normal power", Extended::powerOfTwo(-16382), 0x0001, 0x8000000000000000U},
       {"largest", Extended::largest(), 0x7FFE, 0xFFFFFFFFFFFFFFFFU},
   };
   for (const auto& c : cases) {
@@ -84,12 +83,20 @@ TEST(ExtendedLayout, ClassesAndWholeNumbers) {
     bool whole;
     bool odd;
   } cases[] = {
-      {0, true, false},   {3, true, true},      {-3, true, true},
-      {2, true, false},   {0.5, false, false},  {2.5, false, false},
-      {0x1p62_x80 + 1, true, true},             {0x1p63_x80 + 0x1p1_x80, true, false},
-      {0xFFFFFFFFFFFFFFFFp0_x80, true, true},   {0x1p70_x80, true, false},
-      {0x1p-16445_x80, false, false},           {Extended::largest(), true, false},
-      {Extended::infinity(), false, false},     {Extended::quietNaN(), false, false},
+      {0, true, false},
+      {3, true, true},
+      {-3, true, true},
+      {2, true, false},
+      {0.5, false, false},
+      {2.5, false, false},
+      {0x1p62_x80 + 1, true, true},
+      {0x1p63_x80 + 0x1p1_x80, true, false},
+      {0xFFFFFFFFFFFFFFFFp0_x80, true, true},
+      {0x1p70_x80, true, false},
+      {0x1p-16445_x80, false, false},
+      {Extended::largest(), true, false},
+      {Extended::infinity(), false, false},
+      {Extended::quietNaN(), false, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.value.isWhole(), c.whole) << c.value;
@@ -104,10 +111,22 @@ TEST(ExtendedLayout, ComparesAsIeeeSays) {
   EXPECT_FALSE(Extended::quietNaN() >= 1);
   // An ascending row across signs, denormals, normals and the infinities.
   const Extended ascending[] = {
-      -Extended::infinity(), -Extended::largest(), -2,   -1, -Extended::smallestNormal(),
-      -0x1p-16445_x80,       0,                    0x1p-16445_x80, 0x3p-16445_x80,
-      Extended::smallestNormal(), 0xFFFFFFFFFFFFFFFFp-64_x80, 1,
-      0x8000000000000001p-63_x80, 2, Extended::largest(), Extended::infinity(),
+      -Extended::infinity(),
+      -Extended::largest(),
+      -2,
+      -1,
+      -Extended::smallestNormal(),
+      -0x1p-16445_x80,
+      0,
+      0x1p-16445_x80,
+      0x3p-16445_x80,
+      Extended::smallestNormal(),
+      0xFFFFFFFFFFFFFFFFp-64_x80,
+      1,
+      0x8000000000000001p-63_x80,
+      2,
+      Extended::largest(),
+      Extended::infinity(),
   };
   for (std::size_t i = 0; i + 1 < std::size(ascending); ++i) {
     EXPECT_LT(ascending[i], ascending[i + 1]) << i;
@@ -119,10 +138,16 @@ TEST(ExtendedLayout, ComparesAsIeeeSays) {
 TEST(ExtendedLayout, PrintsItsBits) {
   std::ostringstream text;
   text << Extended(-1.5) << ' ' << Extended::quietNaN() << ' ' << -Extended::infinity();
-  EXPECT_EQ(text.str(), "-0xC000000000000000p-63 (~1.5) nan -inf");
+  EXPECT_EQ(text.str(), "-0xC000000000000000p-63 (~-1.5) nan -inf");
 }
 
 // --- Roundings of the basic operations ------------------------------------------
+
+// The operations by name, so that each case reads as the operation it checks.
+Extended add(Extended a, Extended b) { return a + b; }
+Extended subtract(Extended a, Extended b) { return a - b; }
+Extended multiply(Extended a, Extended b) { return a * b; }
+Extended divide(Extended a, Extended b) { return a / b; }
 
 struct OperationCase {
   const char* name;
@@ -131,43 +156,54 @@ struct OperationCase {
 };
 
 TEST(ExtendedOperations, RoundOnceToNearestEven) {
+  const Extended one = 1;
   const Extended ulpOfOne = 0x1p-63_x80;
+  const Extended halfUlp = 0x1p-64_x80;
   const OperationCase cases[] = {
-      {"tie below one ulp goes to even", [&] { return Extended(1) + 0x1p-64_x80; }, 1},
-      {"tie to the even neighbour above",
-       [&] { return (Extended(1) + ulpOfOne) + 0x1p-64_x80; }, Extended(1) + 0x1p-62_x80},
-      {"just above the tie rounds up",
-       [&] { return Extended(1) + (0x1p-64_x80 + 0x1p-100_x80); }, Extended(1) + ulpOfOne},
-      {"one third", [] { return Extended(1) / 3; }, 0xAAAAAAAAAAAAAAABp-65_x80},
+      {"tie below one ulp goes to even", [&] { return add(one, halfUlp); }, 1},
+      {"tie to the even neighbour above", [&] { return add(one + ulpOfOne, halfUlp); },
+       one + 0x1p-62_x80},
+      {"just above the tie rounds up", [&] { return add(one, halfUlp + 0x1p-100_x80); },
+       one + ulpOfOne},
+      {"one third", [] { return divide(1, 3); }, 0xAAAAAAAAAAAAAAABp-65_x80},
       {"root of two", [] { return squareRoot(2); }, 0xB504F333F9DE6484p-63_x80},
       {"root of minus zero", [] { return squareRoot(-0.0); }, -0_x80},
-      {"difference of equals is plus zero", [] { return Extended(5) - 5; }, 0},
-      {"minus zero plus minus zero", [] { return -0_x80 + -0_x80; }, -0_x80},
-      {"sum overflows to infinity", [] { return Extended::largest() + Extended::largest(); },
+      {"root of minus one", [] { return squareRoot(-1); }, Extended::quietNaN()},
+      {"difference of equals is plus zero", [] { return subtract(5, 5); }, 0},
+      {"minus zero plus minus zero", [] { return add(-0_x80, -0_x80); }, -0_x80},
+      {"minus zero less plus zero", [] { return subtract(-0_x80, 0); }, -0_x80},
+      {"sum overflows to infinity", [] { return add(Extended::largest(), Extended::largest()); },
        Extended::infinity()},
       {"half an ulp above the largest overflows",
-       [] { return Extended::largest() + 0x1p16319_x80; }, Extended::infinity()},
-      {"less than half an ulp stays",
-       [] { return Extended::largest() + 0x1p16318_x80; }, Extended::largest()},
+       [] { return add(Extended::largest(), 0x1p16319_x80); }, Extended::infinity()},
+      {"less than half an ulp stays", [] { return add(Extended::largest(), 0x1p16318_x80); },
+       Extended::largest()},
+      {"product overflows with its sign", [] { return multiply(Extended::largest(), -2); },
+       -Extended::infinity()},
       {"product underflows to a denormal",
-       [] { return Extended::smallestNormal() * 0.25; }, 0x1p-16384_x80},
-      {"denormal tie rounds to even",
-       [] { return 0x3p-16445_x80 * 0.5; }, 0x2p-16445_x80},
-      {"denormal tie rounds to even downward",
-       [] { return 0x5p-16445_x80 * 0.5; }, 0x2p-16445_x80},
-      {"half the smallest denormal is zero", [] { return 0x1p-16445_x80 * 0.5; }, 0},
-      {"more than half of it is the smallest",
-       [] { return 0x1p-16445_x80 * 0.75; }, 0x1p-16445_x80},
+       [] { return multiply(Extended::smallestNormal(), 0.25); }, 0x1p-16384_x80},
+      {"denormal tie rounds to even", [] { return multiply(0x3p-16445_x80, 0.5); }, 0x2p-16445_x80},
+      {"denormal tie rounds to even downward", [] { return multiply(0x5p-16445_x80, 0.5); },
+       0x2p-16445_x80},
+      {"half the smallest denormal is zero", [] { return multiply(0x1p-16445_x80, 0.5); }, 0},
+      {"minus half of it is minus zero", [] { return multiply(0x1p-16445_x80, -0.5); }, -0_x80},
+      {"more than half of it is the smallest", [] { return multiply(0x1p-16445_x80, 0.75); },
+       0x1p-16445_x80},
       // Just below 1.5 units of the smallest denormal; rounded to 64 bits
       // first it would be exactly 1.5, and then the tie would give 2.
       {"a denormal rounds once, not twice",
-       [] { return 0xC000000000000002p-8063_x80 * 0xFFFFFFFFFFFFFFFDp-8509_x80; },
+       [] { return multiply(0xC000000000000002p-8063_x80, 0xFFFFFFFFFFFFFFFDp-8509_x80); },
        0x1p-16445_x80},
+      {"a quotient rounds once into the denormals", [] { return divide(0x1p-16400_x80, 3); },
+       0xAAAAAAAAAABp-16445_x80},
       {"denormal sum carries into the normals",
-       [] { return 0x7FFFFFFFFFFFFFFFp-16445_x80 + 0x1p-16445_x80; }, Extended::smallestNormal()},
-      {"zero over zero", [] { return Extended(0) / 0; }, Extended::quietNaN()},
+       [] { return add(0x7FFFFFFFFFFFFFFFp-16445_x80, 0x1p-16445_x80); },
+       Extended::smallestNormal()},
+      {"denormal operands", [] { return multiply(0x1p-16440_x80, 0x1p16000_x80); }, 0x1p-440_x80},
+      {"zero over zero", [] { return divide(0, 0); }, Extended::quietNaN()},
+      {"one over minus zero", [] { return divide(1, -0_x80); }, -Extended::infinity()},
       {"infinity minus infinity",
-       [] { return Extended::infinity() - Extended::infinity(); }, Extended::quietNaN()},
+       [] { return subtract(Extended::infinity(), Extended::infinity()); }, Extended::quietNaN()},
   };
   for (const OperationCase& c : cases) {
     EXPECT_TRUE(sameBits(c.operation(), c.expected)) << c.name;
@@ -182,22 +218,24 @@ TEST(ExtendedOperations, StoresRoundOnce) {
   } cases[] = {
       {0x1.000001p0_x80, 1.0F, 0x1.000001p0},
       {0x1.000001000000001p0_x80, 0x1.000002p0F, 0x1.000001p0},
-      {0x1.00000000000008p0_x80, 1.0F, 1.0},                        // double tie to even
-      {0x1.00000000000018p0_x80, 1.0F, 0x1.0000000000002p0},        // and upward
-      {0x1.0000000000000802p0_x80, 1.0F, 0x1.0000000000001p0},      // just above the tie
-      {0x1p-149_x80, 0x1p-149F, 0x1p-149},                           // smallest single
-      {0x1p-150_x80, 0.0F, 0x1p-150},                                // tie to zero
+      {0x1.00000000000008p0_x80, 1.0F, 1.0},                    // double tie to even
+      {0x1.00000000000018p0_x80, 1.0F, 0x1.0000000000002p0},    // and upward
+      {0x1.0000000000000802p0_x80, 1.0F, 0x1.0000000000001p0},  // just above the tie
+      {0x1p-149_x80, 0x1p-149F, 0x1p-149},                      // smallest single
+      {0x1p-150_x80, 0.0F, 0x1p-150},                           // tie to zero
       {0x1.8p-150_x80, 0x1p-149F, 0x1.8p-150},
-      {0x3p-150_x80, 0x2p-149F, 0x3p-150},                           // denormal tie to even
+      {0x3p-150_x80, 0x2p-149F, 0x3p-150},  // denormal tie to even
       {0x1p-1075_x80, 0.0F, 0.0},
       {0x1.0000000000001p-1075_x80, 0.0F, 0x1p-1074},
       {0x1FFFFFFp103_x80, std::numeric_limits<float>::infinity(), 0x1FFFFFFp103},
       {0xFFFFFF7FFFFFFFFFp64_x80, std::numeric_limits<float>::max(), 0xFFFFFF8p100},
-      {0x1p1024_x80, std::numeric_limits<float>::infinity(), std::numeric_limits<double>::infinity()},
+      {0x1p1024_x80, std::numeric_limits<float>::infinity(),
+       std::numeric_limits<double>::infinity()},
       {-0_x80, -0.0F, -0.0},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(std::bit_cast<std::uint32_t>(c.value.toFloat()), std::bit_cast<std::uint32_t>(c.single))
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(c.value.toFloat()),
+              std::bit_cast<std::uint32_t>(c.single))
         << c.value;
     EXPECT_EQ(std::bit_cast<std::uint64_t>(c.value.toDouble()), std::bit_cast<std::uint64_t>(c.dbl))
         << c.value;
@@ -354,6 +392,9 @@ TEST(ExtendedOperations, AgreeWithTheProcessorsOwnFormat) {
       ASSERT_TRUE(same(squareRoot(a.absolute()), std::sqrt(std::fabs(x)))) << a;
       ASSERT_EQ(std::bit_cast<std::uint32_t>(a.toFloat()),
                 std::bit_cast<std::uint32_t>(static_cast<float>(x)))
+          << a;
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(a.toDouble()),
+                std::bit_cast<std::uint64_t>(static_cast<double>(x)))
           << a;
     }
   }

@@ -396,6 +396,10 @@ const ZeroDivisorCase kZeroDivisorCases[] = {
     {"LatitudeChanges", 0x42260000, 0x35B33E7E, 0x42261BD5, 0xA62206F4,
      ErrorNumber::kDivisionByZero},
     {"LatitudeStays", 0x42262475, 0x35B34E1B, 0x42262475, 0xA4993DCC, ErrorNumber::kOverflow},
+    // As typed: 010000 006E-3 then -10000 000000. The latitudes cancel, so
+    // the cosine is exactly 1, and the longitude is exactly the guard.
+    {"TypedLatitudesOneAndMinusOne", 0x3F800000, 0x358637BD, 0xBF800000, 0x00000000,
+     ErrorNumber::kDivisionByZero},
 };
 
 INSTANTIATE_TEST_SUITE_P(LegComputation, ZeroDivisor, ::testing::ValuesIn(kZeroDivisorCases),

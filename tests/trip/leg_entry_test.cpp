@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "tests/fakes/case_name.h"
@@ -107,7 +109,9 @@ TEST_F(LegEntryTest, TheWorkedLineStoresItsSixSingles) {
   EXPECT_EQ(slot.lonDegrees, 7.0F);
   EXPECT_EQ(slot.lonMinutes, 20.45F);
   EXPECT_NEAR(slot.longitude, 7.340833, 5e-7);
-  // Each value is rounded once from the extended sum of the stored singles.
+  // Each value is rounded once from the extended sum of the stored singles;
+  // the same bits on every machine.
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(slot.longitude), 0x40EAE81BU);
   EXPECT_EQ(slot.longitude, (Extended(7) + Extended(20.45F) / 60).toFloat());
   EXPECT_EQ(slot.legMiles, 0.0F);
 }
