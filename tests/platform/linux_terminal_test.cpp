@@ -417,6 +417,21 @@ TEST_F(TerminalTest, LoneEscIsTakenAfterTheTimeout) {
   EXPECT_LT(waited, std::chrono::milliseconds(500));
 }
 
+// Pasted garbage is one unknown key, and the rest of it is skipped: no key
+// waits for it, so the line editor shows the cursor while it waits for the
+// next key instead of leaving it hidden.
+TEST_F(TerminalTest, NoKeyWaitsAfterAnOverlongSequenceIsDropped) {
+  LinuxTerminal terminal(pty.slave, pty.slave, xterm());
+  Keyboard& keyboard = terminal.keyboard();
+  pty.type("\x1b[" + std::string(300, '1'));
+  usleep(20000);
+  EXPECT_EQ(keyboard.readKey(), (KeyEvent{0, scan::kUnknown}));
+  EXPECT_FALSE(keyboard.keyWaiting());
+  pty.type("\r");
+  EXPECT_EQ(keyboard.readKey(), (KeyEvent{13, scan::kEnter}));
+  EXPECT_FALSE(keyboard.keyWaiting());
+}
+
 TEST_F(TerminalTest, DiscardDropsKeysTypedAhead) {
   LinuxTerminal terminal(pty.slave, pty.slave, xterm());
   pty.type("xyz\x1b[");
