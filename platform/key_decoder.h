@@ -89,6 +89,11 @@ class KeyDecoder {
   void addFunctionKeys();
   void addVt220Keys();
   void addRxvtKeys();
+  // The terminal's own key strings: a capability name and its event.
+  using TakeKey = std::function<void(const char* name, KeyEvent event)>;
+  static void addTerminfoPadKeys(const TakeKey& take);
+  static void addTerminfoModifiedKeys(const TakeKey& take);
+  static void addTerminfoFunctionKeys(const TakeKey& take);
 
   using SequenceTable = std::map<std::string, KeyEvent, std::less<>>;
   std::shared_ptr<SequenceTable> sequences_;
