@@ -281,6 +281,13 @@ void KeyDecoder::addTerminfoKeys(const CapabilityLookup& lookup) {
     const char* value = lookup(name);
     if (value != nullptr) addSequence(value, event);
   };
+  addTerminfoPadKeys(take);
+  addTerminfoModifiedKeys(take);
+  addTerminfoFunctionKeys(take);
+}
+
+// The cursor pad with its standard names, plain and shifted.
+void KeyDecoder::addTerminfoPadKeys(const TakeKey& take) {
   take("kcuu1", {0, kUp.plain});
   take("kcud1", {0, kDown.plain});
   take("kcub1", {0, kLeft.plain});
@@ -305,8 +312,11 @@ void KeyDecoder::addTerminfoKeys(const CapabilityLookup& lookup) {
   take("kNXT", {0, kPageDown.shift});
   take("kIC", {0, kInsert.shift});
   take("kDC", {0, kDelete.shift});
-  // The extended names xterm's description uses: the suffix is xterm's
-  // modifier parameter (3 Alt, 5 Ctrl, 6 Ctrl-Shift, 7 Ctrl-Alt).
+}
+
+// The extended names xterm's description uses: the suffix is xterm's
+// modifier parameter (3 Alt, 5 Ctrl, 6 Ctrl-Shift, 7 Ctrl-Alt).
+void KeyDecoder::addTerminfoModifiedKeys(const TakeKey& take) {
   struct Extended {
     const char* stem;
     KeyCodes key;
@@ -320,8 +330,11 @@ void KeyDecoder::addTerminfoKeys(const CapabilityLookup& lookup) {
       take(name.c_str(), withModifier(e.key, m));
     }
   }
-  // kf1..kf12, then as xterm numbers them: kf13..24 with Shift, 25..36 with
-  // Ctrl, 37..48 with Ctrl-Shift, 49..60 with Alt, 61..63 with Alt-Shift.
+}
+
+// kf1..kf12, then as xterm numbers them: kf13..24 with Shift, 25..36 with
+// Ctrl, 37..48 with Ctrl-Shift, 49..60 with Alt, 61..63 with Alt-Shift.
+void KeyDecoder::addTerminfoFunctionKeys(const TakeKey& take) {
   const int modifierOfBlock[] = {1, 2, 5, 6, 3, 4};
   for (int i = 1; i <= 63; ++i) {
     const int block = (i - 1) / 12;

@@ -45,8 +45,13 @@ class KeyDecoder {
   std::optional<KeyEvent> next();
   bool hasEvent() const { return !events_.empty(); }
   // Bytes are held that could still become part of a longer sequence (a lone
-  // Esc, the start of an escape sequence or of a UTF-8 character).
-  bool holdsPartial() const { return !pending_.empty() || skipping_; }
+  // Esc, the start of an escape sequence or of a UTF-8 character): a key may
+  // be waiting.
+  bool holdsPartial() const { return !pending_.empty(); }
+  // What is held, and the skipping of the rest of an overlong sequence, end
+  // at a pause: the reader waits only so long before flushPending(). Skipped
+  // bytes never become a key, so they make no key wait.
+  bool awaitsPause() const { return holdsPartial() || skipping_; }
   // How many bytes are held; never more than kMaxHeldSequence.
   std::size_t heldBytes() const { return pending_.size(); }
   // No byte came for a while: whatever is held is taken as it stands (a lone
@@ -84,6 +89,11 @@ class KeyDecoder {
   void addFunctionKeys();
   void addVt220Keys();
   void addRxvtKeys();
+  // The terminal's own key strings: a capability name and its event.
+  using TakeKey = std::function<void(const char* name, KeyEvent event)>;
+  static void addTerminfoPadKeys(const TakeKey& take);
+  static void addTerminfoModifiedKeys(const TakeKey& take);
+  static void addTerminfoFunctionKeys(const TakeKey& take);
 
   using SequenceTable = std::map<std::string, KeyEvent, std::less<>>;
   std::shared_ptr<SequenceTable> sequences_;

@@ -107,21 +107,7 @@ void ScreenWriter::scrollUp(int top, int bottom, int count) {
   bottom = std::min(bottom, rows_);
   if (top > bottom || count <= 0) return;
   count = std::min(count, bottom - top + 1);
-
-  // The picture first: rows move up, blanks come in.
-  for (int row = top; row <= bottom; ++row) {
-    for (int column = 1; column <= columns_; ++column) {
-      const std::size_t to = index(row, column);
-      if (row + count <= bottom) {
-        const std::size_t from = to + static_cast<std::size_t>(count * columns_);
-        grid_[to] = grid_[from];
-        known_[to] = known_[from];
-      } else {
-        grid_[to] = ' ';
-        known_[to] = true;
-      }
-    }
-  }
+  scrollPictureUp(top, bottom, count);
 
   const TerminalCapabilities& c = capabilities_;
   ensureAttributes();
@@ -147,6 +133,23 @@ void ScreenWriter::scrollUp(int top, int bottom, int count) {
   if (!c.backColourErase && c.attributesOn != c.attributesOff) {
     drawRowsFromGrid(bottom - count + 1, bottom);
     endLineDrawing();
+  }
+}
+
+// The picture first: rows move up, blanks come in.
+void ScreenWriter::scrollPictureUp(int top, int bottom, int count) {
+  for (int row = top; row <= bottom; ++row) {
+    for (int column = 1; column <= columns_; ++column) {
+      const std::size_t to = index(row, column);
+      if (row + count <= bottom) {
+        const std::size_t from = to + static_cast<std::size_t>(count * columns_);
+        grid_[to] = grid_[from];
+        known_[to] = known_[from];
+      } else {
+        grid_[to] = ' ';
+        known_[to] = true;
+      }
+    }
   }
 }
 

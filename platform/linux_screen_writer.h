@@ -59,6 +59,7 @@ class ScreenWriter : public TextScreen {
   void emitGlyph(std::uint8_t byte);
   void endLineDrawing();
   void ensureAttributes();
+  void scrollPictureUp(int top, int bottom, int count);
   void drawRowsFromGrid(int top, int bottom);
   std::string shapeSequence(CursorShape shape) const;
   void writeOut(const std::string& bytes) const;

@@ -36,7 +36,7 @@ KeyEvent TerminalKeyboard::readKey() {
     if (beforeWaiting_) beforeWaiting_();
     // A lone Esc is Esc when nothing follows within 25 ms; so is any cut-off
     // sequence taken as it stands.
-    if (!readAvailable(decoder_.holdsPartial() ? kEscTimeoutMs : -1)) decoder_.flushPending();
+    if (!readAvailable(decoder_.awaitsPause() ? kEscTimeoutMs : -1)) decoder_.flushPending();
   }
 }
 

@@ -8,7 +8,13 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "platform/linux_sanitizer_build.h"
 #include "platform/linux_terminal_modes.h"
+
+#ifdef RP_SANITIZER_BUILD
+#include <dlfcn.h>
+#include <sanitizer/common_interface_defs.h>
+#endif
 
 namespace rp {
 namespace {
@@ -91,6 +97,23 @@ void onTerminate() {
   std::abort();
 }
 
+#ifdef RP_SANITIZER_BUILD
+// The sanitizers hold one death callback each. Only the process's own
+// terminal sets it; the fuzz targets, whose engine keeps its own there, never
+// do. g++ links the undefined-behaviour sanitizer as a runtime of its own,
+// beside the address sanitizer's, with a callback of its own.
+void setSanitizerDeathCallback(void (*callback)()) {
+  __sanitizer_set_death_callback(callback);
+  if (void* undefinedBehaviour = dlopen("libubsan.so.1", RTLD_LAZY | RTLD_NOLOAD)) {
+    using Setter = void (*)(void (*)());
+    if (void* set = dlsym(undefinedBehaviour, "__sanitizer_set_death_callback")) {
+      reinterpret_cast<Setter>(set)(callback);
+    }
+    dlclose(undefinedBehaviour);
+  }
+}
+#endif
+
 }  // namespace
 
 TerminalSignals::TerminalSignals(const TerminalModes& modes)
@@ -109,6 +132,9 @@ TerminalSignals::TerminalSignals(const TerminalModes& modes)
   for (int s : kDeadlySignals) install(s, onDeadly, SA_RESETHAND | SA_ONSTACK | SA_NODEFER);
   previousTerminate_ = std::set_terminate(onTerminate);
   gTarget.previousTerminate = previousTerminate_;
+#ifdef RP_SANITIZER_BUILD
+  setSanitizerDeathCallback(restoreModes);
+#endif
 }
 
 TerminalSignals::~TerminalSignals() {
@@ -117,6 +143,9 @@ TerminalSignals::~TerminalSignals() {
   std::signal(SIGTSTP, SIG_DFL);
   std::signal(SIGWINCH, SIG_DFL);
   std::set_terminate(previousTerminate_);
+#ifdef RP_SANITIZER_BUILD
+  setSanitizerDeathCallback(nullptr);
+#endif
   stack_t off{};
   off.ss_flags = SS_DISABLE;
   sigaltstack(&off, nullptr);

@@ -12,6 +12,8 @@
 //   is put back by the program's own flow (eventFd).
 // - SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT and an exception that escapes:
 //   the modes back, then the default end (a core where the system keeps one).
+// - In a sanitizer build, a fault the sanitizers find: the modes back
+//   before their own exit.
 
 #include <exception>
 #include <memory>

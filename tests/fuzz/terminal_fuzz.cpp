@@ -40,7 +40,7 @@ class DecodedKeyboard : public rp::Keyboard {
       if (const std::optional<rp::KeyEvent> event = decoder_.next()) return *event;
       if (at_ < bytes_.size()) {
         read();
-      } else if (decoder_.holdsPartial()) {
+      } else if (decoder_.awaitsPause()) {
         decoder_.flushPending();
       } else {
         throw KeysExhausted{};

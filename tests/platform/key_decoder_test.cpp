@@ -295,8 +295,25 @@ TEST(KeyDecoderTest, AMegabyteOfUnfinishedSequenceIsOneUnknownKey) {
     while (auto event = decoder.next()) events.push_back(*event);
     EXPECT_LE(mostHeld, KeyDecoder::kMaxHeldSequence) << c.name;
     EXPECT_EQ(events, c.events) << c.name;
-    EXPECT_FALSE(decoder.holdsPartial()) << c.name;
+    EXPECT_FALSE(decoder.awaitsPause()) << c.name;
   }
+}
+
+// Once an overlong sequence is one unknown key, the rest of it that is
+// still coming is skipped: no key waits for it (the reader shows the cursor
+// and waits for the next key), but the skipping ends only at a pause.
+TEST(KeyDecoderTest, TheSkippedRestOfAnOverlongSequenceMakesNoKeyWait) {
+  KeyDecoder decoder;
+  decoder.feed("\x1b[" + std::string(KeyDecoder::kMaxHeldSequence, '1'));
+  EXPECT_EQ(decoder.next(), (KeyEvent{0, scan::kUnknown}));
+  decoder.feed("111");
+  EXPECT_FALSE(decoder.hasEvent());
+  EXPECT_FALSE(decoder.holdsPartial()) << "no key can come of the skipped bytes";
+  EXPECT_TRUE(decoder.awaitsPause()) << "the skipping ends at a pause";
+  decoder.flushPending();
+  EXPECT_FALSE(decoder.awaitsPause());
+  decoder.feed("1");
+  EXPECT_EQ(decoder.next(), (KeyEvent{'1', 0})) << "typed after the pause";
 }
 
 TEST(KeyDecoderTest, ARunOfEscBytesIsAltEscPairsWithoutNesting) {

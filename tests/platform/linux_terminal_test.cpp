@@ -14,12 +14,14 @@
 #include <csignal>
 #include <cstring>
 #include <iostream>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/linux_sanitizer_build.h"
 
 namespace rp {
 namespace {
@@ -415,6 +417,21 @@ TEST_F(TerminalTest, LoneEscIsTakenAfterTheTimeout) {
   EXPECT_LT(waited, std::chrono::milliseconds(500));
 }
 
+// Pasted garbage is one unknown key, and the rest of it is skipped: no key
+// waits for it, so the line editor shows the cursor while it waits for the
+// next key instead of leaving it hidden.
+TEST_F(TerminalTest, NoKeyWaitsAfterAnOverlongSequenceIsDropped) {
+  LinuxTerminal terminal(pty.slave, pty.slave, xterm());
+  Keyboard& keyboard = terminal.keyboard();
+  pty.type("\x1b[" + std::string(300, '1'));
+  usleep(20000);
+  EXPECT_EQ(keyboard.readKey(), (KeyEvent{0, scan::kUnknown}));
+  EXPECT_FALSE(keyboard.keyWaiting());
+  pty.type("\r");
+  EXPECT_EQ(keyboard.readKey(), (KeyEvent{13, scan::kEnter}));
+  EXPECT_FALSE(keyboard.keyWaiting());
+}
+
 TEST_F(TerminalTest, DiscardDropsKeysTypedAhead) {
   LinuxTerminal terminal(pty.slave, pty.slave, xterm());
   pty.type("xyz\x1b[");
@@ -524,6 +541,22 @@ class TerminalSignalTest : public ::testing::Test {
             [thrower]() noexcept { thrower(); }();
             break;
           }
+#ifdef RP_SANITIZER_BUILD
+          case 'u': {
+            // Found by the undefined-behaviour sanitizer: a signed overflow.
+            volatile int big = std::numeric_limits<int>::max();
+            volatile int one = 1;
+            big = big + one;
+            break;
+          }
+          case 'a': {
+            // Found by the address sanitizer: a write past the end.
+            volatile char* cells = new char[1];
+            volatile std::size_t past = 1;
+            cells[past] = 'x';
+            break;
+          }
+#endif
           case 'f':
             // Output for ever, into a terminal that reads none of it.
             for (int row = 1;; row = row % 24 + 1) {
@@ -616,6 +649,25 @@ TEST_F(TerminalSignalTest, TermRestoresAndEndsWith128PlusSignal) {
     EXPECT_TRUE(pty.modesAsAtStart());
   }
 }
+
+#ifdef RP_SANITIZER_BUILD
+// In the sanitizer build a fault found ends the process without a signal:
+// the terminal is still given back.
+TEST_F(TerminalSignalTest, AFaultTheSanitizersFindGivesTheModesBack) {
+  for (const char* key : {"u", "a"}) {
+    Pty pty;
+    const pid_t child = startChild(pty);
+    ASSERT_GT(child, 0);
+    pty.drain(200);
+    pty.type(key);
+    const std::optional<int> status = endOf(child);
+    ASSERT_TRUE(status.has_value()) << key;
+    EXPECT_FALSE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << key;
+    EXPECT_NE(pty.drain().find(kSignalRestore), std::string::npos) << key;
+    EXPECT_TRUE(pty.modesAsAtStart()) << key;
+  }
+}
+#endif
 
 // Terminals move the cursor, reset the scroll region or reflow the text
 // when they are resized: the picture is put back, as far as the terminal
