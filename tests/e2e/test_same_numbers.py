@@ -21,7 +21,7 @@ from harness import BINARY, EMULATOR, lines_input
 REFERENCE = os.environ.get("ROUTEPLOTTER_REFERENCE", "")
 SEED = 20261222
 RANDOM_TRIPS = 300
-MERIDIAN_TRIPS = 20
+MERIDIAN_TRIPS = 60
 
 START = "413000 710000"
 
@@ -45,12 +45,29 @@ def meridian_trip(rng):
     return trip
 
 
+def degrees_field(rng, highest):
+    return "-" + str(rng.randint(1, 9)) if rng.random() < 0.3 else field(rng, 0, highest, 2)
+
+
+def minutes_field(rng, most_thousands):
+    """Hundredths of a minute as leg entry reads them: mostly four digits;
+    else negative, or thousands of minutes in exponent form, which is how a
+    typed position reaches the far south and east of the globe and longitudes
+    past 99 degrees (-5E5 is -5000 minutes, about -83 degrees)."""
+    r = rng.random()
+    if r < 0.6:
+        return field(rng, 0, 5999, 4)
+    if r < 0.7:
+        return "-" + field(rng, 0, 999, 3)
+    exponent = "%dE%d" % (rng.randint(1, most_thousands), rng.choice([4, 5]))
+    return ("-" + exponent) if rng.random() < 0.5 else ("0" + exponent)
+
+
 def random_position(rng):
-    """A position anywhere leg entry reads it: both hemispheres by the sign
-    character, the full width of every field."""
-    lat = "-" + str(rng.randint(1, 9)) if rng.random() < 0.3 else field(rng, 0, 89, 2)
-    lon = "-" + str(rng.randint(1, 9)) if rng.random() < 0.3 else field(rng, 0, 99, 2)
-    return lat + field(rng, 0, 5999, 4) + " " + lon + field(rng, 0, 5999, 4)
+    """A position anywhere on the globe, as a line that leg entry reads: both
+    hemispheres by the sign characters, the full width of every field."""
+    return (degrees_field(rng, 89) + minutes_field(rng, 5) + " " + degrees_field(rng, 99)
+            + minutes_field(rng, 9))
 
 
 # Trips of the edge rows: legs along a meridian and a parallel, the same
