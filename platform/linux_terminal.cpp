@@ -29,9 +29,10 @@ LinuxTerminal::LinuxTerminal(int inputFd, int outputFd, TerminalOptions options)
 }
 
 LinuxTerminal::~LinuxTerminal() {
-  signals_.reset();
-  // Given back while the descriptor is still this terminal's.
+  // Given back while the handlers are still in place (a signal in between
+  // finds the modes given back) and the descriptor is still this terminal's.
   modes_.restore();
+  signals_.reset();
   if (ownsFds_) {
     close(inputFd_);
     if (outputFd_ != inputFd_) close(outputFd_);

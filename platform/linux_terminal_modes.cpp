@@ -11,6 +11,8 @@
 
 namespace rp {
 
+static_assert(std::atomic<bool>::is_always_lock_free, "the stop handler reads it");
+
 TerminalModes::TerminalModes(int fd) : fd_(fd) {
   if (isatty(fd_) != 1 || tcgetattr(fd_, &saved_) != 0) return;
   haveModes_ = true;
@@ -35,17 +37,19 @@ TerminalModes::~TerminalModes() {
 
 void TerminalModes::enterRaw() {
   if (!haveModes_) return;
+  // Marked first: a stop between the two is continued into raw mode.
+  rawOn_ = true;
   // Keys typed before the start stay in the input: no flush.
   tcsetattr(fd_, TCSANOW, &raw_);
-  rawOn_ = true;
 }
 
 void TerminalModes::restore() {
   if (!haveModes_) return;
+  // Marked first: a stop between the two is not continued into raw mode.
+  rawOn_ = false;
   // Bytes already written have been processed in the modes they were
   // written in, so setting the modes at once changes nothing of them.
   tcsetattr(fd_, TCSANOW, &saved_);
-  rawOn_ = false;
 }
 
 void TerminalModes::setResetBytes(int outputFd, std::string_view bytes) {
@@ -70,7 +74,7 @@ void TerminalModes::restoreFromHandler() const {
 }
 
 void TerminalModes::reenterRawFromHandler() const {
-  if (haveModes_) tcsetattr(fd_, TCSANOW, &raw_);
+  if (haveModes_ && rawOn_) tcsetattr(fd_, TCSANOW, &raw_);
 }
 
 }  // namespace rp

@@ -8,6 +8,7 @@
 
 #include <termios.h>
 
+#include <atomic>
 #include <cstddef>
 #include <string_view>
 
@@ -41,13 +42,15 @@ class TerminalModes {
   // never blocking. The reset bytes are written without waiting (what the
   // terminal cannot take now is dropped), then the modes are set at once.
   void restoreFromHandler() const;
-  // Raw mode again after the program was stopped and continued.
+  // Raw mode again after the program was stopped and continued, unless the
+  // program gave the modes back in the meantime (its end).
   void reenterRawFromHandler() const;
 
  private:
   int fd_;
   bool haveModes_ = false;
-  bool rawOn_ = false;
+  // Read by the stop handler: lock-free, so safe in a handler.
+  std::atomic<bool> rawOn_ = false;
   termios saved_{};
   termios raw_{};
   int outputFd_ = -1;

@@ -534,6 +534,11 @@ class TerminalSignalTest : public ::testing::Test {
         switch (terminal.keyboard().readKey().character) {
           case 'e':
             _exit(7);
+          case 'r':
+            // The end: the modes given back, then a stop before the exit.
+            terminal.screen().restore();
+            raise(SIGTSTP);
+            _exit(8);
           case 't': {
             // An exception that nothing catches (here the test framework
             // would): it reaches a noexcept boundary and so std::terminate.
@@ -707,6 +712,23 @@ TEST_F(TerminalSignalTest, ResizePutsThePictureBack) {
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7);
+}
+
+// A stop that comes after the end gave the modes back, and the continue
+// after it, leave the terminal as it was found.
+TEST_F(TerminalSignalTest, AStopAfterTheEndsRestoreIsNotContinuedIntoRawMode) {
+  Pty pty;
+  const pid_t child = startChild(pty);
+  ASSERT_GT(child, 0);
+  pty.drain(200);
+  pty.type("r");
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+  ASSERT_TRUE(WIFSTOPPED(status));
+  kill(child, SIGCONT);
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 8);
+  EXPECT_TRUE(pty.modesAsAtStart());
 }
 
 TEST_F(TerminalSignalTest, StopRestoresAndContinueRedraws) {
