@@ -157,6 +157,14 @@ class Tmux:
         self.line("y")
         return self.wait_text("Trip Title : ")
 
+    def leave_closing_prompt(self):
+        """At the closing prompt after a Break or a failure: waits out the
+        keys the prompt discards, presses one, returns the exit status."""
+        rows = self.wait_text("Hit any key to return to system")
+        time.sleep(0.7)
+        self.keys("x")
+        return self.wait_exit(), rows
+
     def wait_exit(self, timeout=10.0):
         deadline = time.time() + timeout
         while not os.path.exists(self.after) or os.path.getsize(self.after) == 0:

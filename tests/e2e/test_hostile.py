@@ -331,10 +331,7 @@ class Resize(WithPid):
         t.keys("Enter")
         t.wait_text("latitude longitude : ")
         t.keys("C-c")
-        t.wait_text("Hit any key to return to system")
-        time.sleep(0.7)
-        t.keys("x")
-        self.assertEqual(t.wait_exit(), 0)
+        self.assertEqual(t.leave_closing_prompt()[0], 0)
         self.assertTrue(t.modes_restored())
 
 

@@ -106,10 +106,7 @@ class Robustness(unittest.TestCase):
         t.type("3")
         t.wait_text("leg:123")
         t.keys("C-c")
-        t.wait_text("Hit any key to return to system")
-        time.sleep(0.7)
-        t.keys("x")
-        self.assertEqual(t.wait_exit(), 0)
+        self.assertEqual(t.leave_closing_prompt()[0], 0)
         self.assertTrue(t.modes_restored())
 
     def test_a_small_terminal_wraps_scrolls_and_keeps_its_last_row(self):

@@ -83,12 +83,10 @@ class TerminalSession(unittest.TestCase):
         t.wait_text("leg:")
         t.type("12")
         t.keys("C-c")
-        rows = t.wait_text("Hit any key to return to system")
+        status, rows = t.leave_closing_prompt()
         self.assertEqual(rows[9], "leg:12*Break*")
         self.assertEqual(rows[10], "Hit any key to return to system")
-        time.sleep(0.7)
-        t.keys("x")
-        self.assertEqual(t.wait_exit(), 0)
+        self.assertEqual(status, 0)
         self.assertTrue(t.modes_restored())
 
     def test_editing_keys_reach_the_line_editor(self):
@@ -116,12 +114,10 @@ class TerminalSession(unittest.TestCase):
 
     def test_a_terminal_that_cannot_be_a_screen_is_device_unavailable(self):
         t = self.start(term="dumb")
-        rows = t.wait_text("Hit any key to return to system")
+        status, rows = t.leave_closing_prompt()
         self.assertTrue(any(r.startswith("Device unavailable in module WPT      at address ")
                             for r in rows), rows)
-        time.sleep(0.7)
-        t.keys("x")
-        self.assertEqual(t.wait_exit(), 255)
+        self.assertEqual(status, 255)
         self.assertTrue(t.modes_restored())
 
     def test_standard_output_to_a_file_gets_the_lines_with_cr_lf(self):
