@@ -5,7 +5,9 @@ printed; the trips that end in a failure run one each. Standard output and the
 printer's bytes must equal those of a second run: of the build machine's
 binary (ROUTEPLOTTER_REFERENCE) when this one is cross-built, or else of this
 binary on an emulated x86-64 processor of another model, whose floating-point
-unit gives other last bits for the host's own functions.
+unit gives other last bits for the host's own functions. A sanitized binary
+does not run on the emulated processor: there the trips run once, unchecked
+against a second machine.
 """
 
 import hashlib
@@ -19,6 +21,7 @@ import unittest
 from harness import BINARY, EMULATOR, lines_input
 
 REFERENCE = os.environ.get("ROUTEPLOTTER_REFERENCE", "")
+SANITIZED = os.environ.get("ROUTEPLOTTER_SANITIZED", "") == "1"
 SEED = 20261222
 RANDOM_TRIPS = 300
 MERIDIAN_TRIPS = 60
@@ -148,11 +151,15 @@ class Outputs:
         return result.returncode, result.stdout, printed
 
 
+NO_SECOND_MACHINE = ("no second machine to compare with"
+                     + (" (a sanitized binary does not run emulated)" if SANITIZED else ""))
+
+
 def reference_command():
     if REFERENCE:
         return [REFERENCE]
     qemu = shutil.which("qemu-x86_64")
-    if qemu and not EMULATOR:
+    if qemu and not EMULATOR and not SANITIZED:
         # A processor model without the host's extensions.
         return [qemu, "-cpu", "qemu64", BINARY]
     return None
@@ -203,7 +210,7 @@ class SameNumbersOnEveryMachine(unittest.TestCase):
         # The edge rows show their figures: due north, then due south.
         self.assertIn(b" 1:  42~ 30.00'    71~  0.00'     60.00     60.00      0.0~", printed)
         if reference is None:
-            self.skipTest("no second machine to compare with")
+            self.skipTest(NO_SECOND_MACHINE)
 
     def test_failing_trips(self):
         reference = self.reference()
@@ -213,7 +220,7 @@ class SameNumbersOnEveryMachine(unittest.TestCase):
                 self.assertEqual(status, 255, name)
                 self.assertIn(message, stdout)
         if reference is None:
-            self.skipTest("no second machine to compare with")
+            self.skipTest(NO_SECOND_MACHINE)
 
 
 if __name__ == "__main__":
