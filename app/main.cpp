@@ -8,11 +8,11 @@
 #include <memory>
 
 #include "app/program.h"
-#include "platform/cups_print_client.h"
-#include "platform/linux_devices.h"
-#include "platform/linux_process.h"
-#include "platform/linux_std_handles.h"
-#include "platform/linux_terminal.h"
+#include "platform/linux/cups_print_client.h"
+#include "platform/linux/devices.h"
+#include "platform/linux/process.h"
+#include "platform/linux/std_handles.h"
+#include "platform/linux/terminal.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/key_decoder.h"
+#include "platform/linux/key_decoder.h"
 
 namespace {
 

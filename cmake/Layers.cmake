@@ -1,107 +1,91 @@
-# The layers, held by the build.
+# The layers, held by the build: a file may include only headers that stand in
+# its own folder or in the folders below it in this table. Every include is
+# written "folder/file.h" from the source root.
 #
-# Every include is written "layer/file.h" from the source root, but no target
-# compiles against the source root. Each layer compiles against include trees
-# in the build directory that hold links to exactly the headers it may use:
+#   layer (folder)     may include
+#   platform           platform                 the role interfaces
+#   platform/linux     platform/linux platform  the Linux realisations
+#   services           services platform
+#   trip               trip services platform
+#   app                app trip services platform
 #
-#   platform_roles   platform/ role interfaces (every header in platform/ but
-#                    the realisations)                 seen by every layer
-#   platform         platform/linux_*.h and RP_PLATFORM_REALISATION_HELPERS:
-#                    the Linux realisations            the entry point only
-#   services         services/*.h                      trip and app
-#   trip             trip/*.h                          app
-#   app              app/*.h                           the entry point
+# The entry point, app/main.cpp, alone also includes platform/linux: it wires
+# the Linux realisations in. So a header in platform/linux/, whatever its
+# name, is Linux code, and an include of it from services/ or trip/ stops the
+# build, naming the file and the include. The tests, fuzz targets and benchmarks see
+# the whole source root (target rp_core).
 #
-# So a file in trip/ that includes "platform/linux_terminal.h", or one in
-# services/ that includes "trip/...", fails to compile: the header is not in
-# any tree it has. The tests, fuzz targets and benchmarks see the whole
-# source root (target rp_core).
-#
-# The trees follow the folders on every configure (the globs re-run at build
-# time), so a new file needs no edit here; a header the Linux realisations
-# share that is not a role is named linux_*.h or added to
-# RP_PLATFORM_REALISATION_HELPERS.
+# The check (cmake/CheckLayer.cmake) runs before a layer compiles and again
+# whenever a file of its folder changes; the folders are globbed on every
+# build, so a new file needs no edit here.
 
-set(RP_LAYER_TREES ${PROJECT_BINARY_DIR}/layers)
+set(RP_LAYER_platform platform)
+set(RP_LAYER_platform/linux platform/linux platform)
+set(RP_LAYER_services services platform)
+set(RP_LAYER_trip trip services platform)
+set(RP_LAYER_app app trip services platform)
 
-# rp_include_tree(<tree> <folder> <header>...): the tree's <folder>/ holds
-# links to these headers and nothing else.
-function(rp_include_tree tree folder)
-  set(dir ${RP_LAYER_TREES}/${tree}/${folder})
-  file(MAKE_DIRECTORY ${dir})
-  set(wanted)
-  foreach(header IN LISTS ARGN)
-    get_filename_component(name ${header} NAME)
-    list(APPEND wanted ${dir}/${name})
-    file(CREATE_LINK ${header} ${dir}/${name} SYMBOLIC)
+# rp_layer(<target> <folder> [EXCLUDE <file>...]): a static library of the
+# folder's sources, built only once its includes keep to the table.
+function(rp_layer target folder)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "EXCLUDE")
+  file(GLOB files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.h
+       ${PROJECT_SOURCE_DIR}/${folder}/*.cpp)
+  set(sources ${files})
+  list(FILTER sources INCLUDE REGEX "\\.cpp$")
+  foreach(excluded IN LISTS arg_EXCLUDE)
+    list(REMOVE_ITEM files ${PROJECT_SOURCE_DIR}/${excluded})
+    list(REMOVE_ITEM sources ${PROJECT_SOURCE_DIR}/${excluded})
   endforeach()
-  file(GLOB present LIST_DIRECTORIES false ${dir}/*)
-  foreach(link IN LISTS present)
-    if(NOT link IN_LIST wanted)
-      file(REMOVE ${link})
-    endif()
-  endforeach()
-endfunction()
-
-# rp_layer_files(<folder> <headers var> <sources var>)
-function(rp_layer_files folder headers sources)
-  file(GLOB found_headers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.h)
-  file(GLOB found_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.cpp)
-  set(${headers} ${found_headers} PARENT_SCOPE)
-  set(${sources} ${found_sources} PARENT_SCOPE)
-endfunction()
-
-set(RP_PLATFORM_REALISATION_HELPERS cp437.h key_decoder.h print_client.h queue_device.h
-    cups_print_client.h)
-
-rp_layer_files(platform platform_headers platform_sources)
-set(platform_roles)
-set(platform_realisations)
-foreach(header IN LISTS platform_headers)
-  get_filename_component(name ${header} NAME)
-  if(name MATCHES "^linux_" OR name IN_LIST RP_PLATFORM_REALISATION_HELPERS)
-    list(APPEND platform_realisations ${header})
+  rp_layer_check(${target} "${RP_LAYER_${folder}}" ${files})
+  if(sources)
+    add_library(${target} STATIC ${sources})
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   else()
-    list(APPEND platform_roles ${header})
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR})
   endif()
-endforeach()
-rp_include_tree(platform_roles platform ${platform_roles})
-rp_include_tree(platform platform ${platform_realisations})
+  add_dependencies(${target} ${target}_layer_check)
+endfunction()
 
-add_library(rp_platform_roles INTERFACE)
-target_include_directories(rp_platform_roles INTERFACE ${RP_LAYER_TREES}/platform_roles)
+# rp_layer_check(<target> <allowed folders> <file>...)
+function(rp_layer_check target allowed)
+  string(REPLACE ";" "," allowed_arg "${allowed}")
+  string(REPLACE ";" "," files_arg "${ARGN}")
+  set(stamp ${PROJECT_BINARY_DIR}/layers/${target}.checked)
+  add_custom_command(
+    OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -DALLOWED=${allowed_arg} -DFILES=${files_arg} -DSTAMP=${stamp}
+            -DROOT=${PROJECT_SOURCE_DIR} -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayer.cmake
+    DEPENDS ${ARGN} ${PROJECT_SOURCE_DIR}/cmake/CheckLayer.cmake
+    COMMENT "Checking the includes of ${target}"
+    VERBATIM)
+  add_custom_target(${target}_layer_check DEPENDS ${stamp})
+endfunction()
 
-add_library(rp_platform STATIC ${platform_sources})
-target_include_directories(rp_platform PUBLIC ${RP_LAYER_TREES}/platform)
+# The role interfaces are headers only.
+rp_layer(rp_platform_roles platform)
+
+rp_layer(rp_platform platform/linux)
 # libcups: its header only; the library is loaded with dlopen.
 target_include_directories(rp_platform PRIVATE ${CUPS_INCLUDE_DIR})
 target_link_libraries(rp_platform PRIVATE rp_platform_roles PkgConfig::NCURSESW ${CMAKE_DL_LIBS})
 
-rp_layer_files(services services_headers services_sources)
-rp_include_tree(services services ${services_headers})
-add_library(rp_services STATIC ${services_sources})
-target_include_directories(rp_services PUBLIC ${RP_LAYER_TREES}/services)
+rp_layer(rp_services services)
 target_link_libraries(rp_services PRIVATE rp_platform_roles PkgConfig::MPFR)
 
-rp_layer_files(trip trip_headers trip_sources)
-rp_include_tree(trip trip ${trip_headers})
-add_library(rp_trip STATIC ${trip_sources})
-target_include_directories(rp_trip PUBLIC ${RP_LAYER_TREES}/trip)
-target_link_libraries(rp_trip PRIVATE rp_services rp_platform_roles m)
+rp_layer(rp_trip trip)
+target_link_libraries(rp_trip PRIVATE rp_services m)
 
-# The entry point (main.cpp) goes on the executable: it alone wires the Linux
-# realisations in.
-rp_layer_files(app app_headers app_sources)
-list(FILTER app_sources EXCLUDE REGEX "/app/main\\.cpp$")
-rp_include_tree(app app ${app_headers})
-add_library(rp_app STATIC ${app_sources})
-target_include_directories(rp_app PUBLIC ${RP_LAYER_TREES}/app)
-target_link_libraries(rp_app PRIVATE rp_trip rp_services rp_platform_roles)
+rp_layer(rp_app app EXCLUDE app/main.cpp)
+target_link_libraries(rp_app PRIVATE rp_trip rp_services)
+
+# The entry point: its own includes may reach every layer.
+rp_layer_check(routeplotter_entry "app;trip;services;platform;platform/linux"
+               ${PROJECT_SOURCE_DIR}/app/main.cpp)
 
 # Tests, fuzz targets and benchmarks: every layer, and the source root for
-# their own headers. The layers come in for linking only, so every header is
-# reached by one path.
+# their own headers.
 add_library(rp_core INTERFACE)
 target_include_directories(rp_core INTERFACE ${PROJECT_SOURCE_DIR})
-target_link_libraries(rp_core INTERFACE $<LINK_ONLY:rp_app> $<LINK_ONLY:rp_trip>
-                      $<LINK_ONLY:rp_services> $<LINK_ONLY:rp_platform>)
+target_link_libraries(rp_core INTERFACE rp_app rp_trip rp_services rp_platform)

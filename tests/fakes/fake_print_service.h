@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/print_client.h"
+#include "platform/linux/print_client.h"
 
 namespace rp::testing {
 

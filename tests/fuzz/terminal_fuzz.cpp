@@ -17,7 +17,7 @@
 #include <string_view>
 
 #include "app/program.h"
-#include "platform/key_decoder.h"
+#include "platform/linux/key_decoder.h"
 #include "tests/fakes/fakes.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
-#include "platform/key_decoder.h"
+#include "platform/linux/cp437.h"
+#include "platform/linux/key_decoder.h"
 #include "tests/fakes/case_name.h"
 #include "tests/fakes/console_fixture.h"
 

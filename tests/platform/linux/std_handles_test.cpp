@@ -1,4 +1,4 @@
-#include "platform/linux_std_handles.h"
+#include "platform/linux/std_handles.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux_terminal_capabilities.h"
-#include "platform/linux_terminal_keyboard.h"
-#include "platform/linux_terminal_modes.h"
+#include "platform/linux/terminal_capabilities.h"
+#include "platform/linux/terminal_keyboard.h"
+#include "platform/linux/terminal_modes.h"
 #include "platform/text_screen.h"
 
 namespace rp {

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "platform/print_client.h"
+#include "platform/linux/print_client.h"
 
 namespace rp {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "platform/devices.h"
-#include "platform/print_client.h"
+#include "platform/linux/print_client.h"
 
 namespace rp {
 

@@ -1,4 +1,4 @@
-#include "platform/linux_terminal_modes.h"
+#include "platform/linux/terminal_modes.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/linux_write.h"
+#include "platform/linux/write.h"
 
 namespace rp {
 

@@ -1,4 +1,4 @@
-#include "platform/linux_terminal_signals.h"
+#include "platform/linux/terminal_signals.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -8,8 +8,8 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "platform/linux_sanitizer_build.h"
-#include "platform/linux_terminal_modes.h"
+#include "platform/linux/sanitizer_build.h"
+#include "platform/linux/terminal_modes.h"
 
 #ifdef RP_SANITIZER_BUILD
 #include <dlfcn.h>

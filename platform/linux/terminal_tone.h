@@ -3,7 +3,7 @@
 // The tone: the Linux virtual console's speaker where the kernel can sound a
 // given tone, the terminal's bell elsewhere. Never into standard output.
 
-#include "platform/linux_screen_writer.h"
+#include "platform/linux/screen_writer.h"
 #include "platform/tone.h"
 
 namespace rp {

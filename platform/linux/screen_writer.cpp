@@ -1,11 +1,11 @@
-#include "platform/linux_screen_writer.h"
+#include "platform/linux/screen_writer.h"
 
 #include <sys/ioctl.h>
 
 #include <algorithm>
 
-#include "platform/cp437.h"
-#include "platform/linux_write.h"
+#include "platform/linux/cp437.h"
+#include "platform/linux/write.h"
 
 namespace rp {
 namespace {

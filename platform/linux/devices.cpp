@@ -1,4 +1,4 @@
-#include "platform/linux_devices.h"
+#include "platform/linux/devices.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <utility>
 
-#include "platform/queue_device.h"
+#include "platform/linux/queue_device.h"
 
 namespace rp {
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/linux_terminfo.h"
+#include "platform/linux/terminfo.h"
 
 namespace rp {
 

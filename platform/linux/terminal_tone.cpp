@@ -1,4 +1,4 @@
-#include "platform/linux_terminal_tone.h"
+#include "platform/linux/terminal_tone.h"
 
 #include <linux/kd.h>
 #include <sys/ioctl.h>

@@ -1,4 +1,4 @@
-#include "platform/linux_terminal_keyboard.h"
+#include "platform/linux/terminal_keyboard.h"
 
 #include <poll.h>
 #include <termios.h>

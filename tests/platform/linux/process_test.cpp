@@ -1,4 +1,4 @@
-#include "platform/linux_process.h"
+#include "platform/linux/process.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

@@ -9,10 +9,10 @@
 #include <optional>
 #include <string>
 
-#include "platform/key_decoder.h"
+#include "platform/linux/key_decoder.h"
 #include "platform/keyboard.h"
-#include "platform/linux_terminal_capabilities.h"
-#include "platform/linux_terminal_signals.h"
+#include "platform/linux/terminal_capabilities.h"
+#include "platform/linux/terminal_signals.h"
 #include "platform/text_screen.h"
 
 namespace rp {

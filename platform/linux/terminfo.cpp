@@ -1,4 +1,4 @@
-#include "platform/linux_terminfo.h"
+#include "platform/linux/terminfo.h"
 
 // clang-format off
 #include <curses.h>

@@ -1,4 +1,4 @@
-#include "platform/linux_terminal_capabilities.h"
+#include "platform/linux/terminal_capabilities.h"
 
 #include <langinfo.h>
 #include <locale.h>

@@ -1,4 +1,4 @@
-#include "platform/linux_terminal.h"
+#include "platform/linux/terminal.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
-#include "platform/linux_sanitizer_build.h"
+#include "platform/linux/cp437.h"
+#include "platform/linux/sanitizer_build.h"
 
 namespace rp {
 namespace {

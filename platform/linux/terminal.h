@@ -13,12 +13,12 @@
 #include <memory>
 
 #include "platform/keyboard.h"
-#include "platform/linux_screen_writer.h"
-#include "platform/linux_terminal_capabilities.h"
-#include "platform/linux_terminal_keyboard.h"
-#include "platform/linux_terminal_modes.h"
-#include "platform/linux_terminal_signals.h"
-#include "platform/linux_terminal_tone.h"
+#include "platform/linux/screen_writer.h"
+#include "platform/linux/terminal_capabilities.h"
+#include "platform/linux/terminal_keyboard.h"
+#include "platform/linux/terminal_modes.h"
+#include "platform/linux/terminal_signals.h"
+#include "platform/linux/terminal_tone.h"
 #include "platform/text_screen.h"
 #include "platform/tone.h"
 

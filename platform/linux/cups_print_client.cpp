@@ -1,4 +1,4 @@
-#include "platform/cups_print_client.h"
+#include "platform/linux/cups_print_client.h"
 
 #include <cups/cups.h>
 #include <dlfcn.h>

@@ -1,4 +1,4 @@
-#include "platform/queue_device.h"
+#include "platform/linux/queue_device.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/program.h"
-#include "platform/linux_devices.h"
+#include "platform/linux/devices.h"
 #include "tests/fakes/case_name.h"
 #include "tests/fakes/fake_print_service.h"
 #include "tests/fakes/fakes.h"

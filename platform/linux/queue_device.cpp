@@ -1,10 +1,10 @@
-#include "platform/queue_device.h"
+#include "platform/linux/queue_device.h"
 
 #include <cstddef>
 #include <string>
 #include <utility>
 
-#include "platform/cp437.h"
+#include "platform/linux/cp437.h"
 
 namespace rp {
 

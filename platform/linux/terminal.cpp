@@ -1,4 +1,4 @@
-#include "platform/linux_terminal.h"
+#include "platform/linux/terminal.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "platform/linux_devices.h"
+#include "platform/linux/devices.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
