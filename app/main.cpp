@@ -1,11 +1,15 @@
 // routeplotter's entry point: the command line, then the Linux platform
 // roles, then the program, which ends the process itself.
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <span>
+#include <string>
+#include <string_view>
 
 #include "app/program.h"
 #include "platform/linux/cups_print_client.h"
@@ -18,6 +22,53 @@ namespace {
 
 constexpr const char* kUsage = "usage: routeplotter [--help | --version]\n";
 
+// One entry of a list in --help: its name, and what it is in lines of at
+// most 58 columns (the help fits 80), split by line ends. A new option or
+// setting is one row.
+struct HelpRow {
+  std::string_view name;
+  std::string_view text;
+};
+
+constexpr HelpRow kOptionRows[] = {
+    {"-h, --help", "this help"},
+    {"--version", "the program's version"},
+};
+
+constexpr HelpRow kEnvironmentRows[] = {
+    {"ROUTEPLOTTER_LPT1",
+     "the printer: lp:QUEUE, lp: for the default queue, or a\n"
+     "device node, named pipe or existing file (default: the\n"
+     "default print queue, else /dev/lp0)"},
+    {"NO87",
+     "a heading line, written once at start before the banner:\n"
+     "the first line of the output when it goes to a pipe or a\n"
+     "file (on a terminal the screen is cleared right after it)"},
+};
+
+// The name in a column of its own and the text beside it; after a name too
+// long for its column the text starts on the next line.
+void printRows(std::span<const HelpRow> rows) {
+  constexpr std::size_t kTextColumn = 22;
+  for (const HelpRow& row : rows) {
+    std::string out = "  " + std::string(row.name);
+    std::string_view text = row.text;
+    for (bool first = true; first || !text.empty(); first = false) {
+      if (first && out.size() < kTextColumn) {
+        out.append(kTextColumn - out.size(), ' ');
+      } else {
+        out += '\n';
+        out.append(kTextColumn, ' ');
+      }
+      const std::size_t end = std::min(text.find('\n'), text.size());
+      out += text.substr(0, end);
+      text.remove_prefix(std::min(end + 1, text.size()));
+    }
+    out += '\n';
+    std::fputs(out.c_str(), stdout);
+  }
+}
+
 void printHelp() {
   std::fputs(
       "routeplotter: a text-mode passage planner.\n"
@@ -29,16 +80,17 @@ void printHelp() {
       "then longitude, north and west positive); q ends the entry and shows\n"
       "distance, running total and course for every leg.\n"
       "\n"
-      "Environment:\n"
-      "  ROUTEPLOTTER_LPT1   the printer: lp:QUEUE, lp: for the default queue, or a\n"
-      "                      device node, named pipe or existing file (default: the\n"
-      "                      default print queue, else /dev/lp0)\n"
-      "  NO87                a text written once at start\n"
+      "Options:\n",
+      stdout);
+  printRows(kOptionRows);
+  std::fputs("\nEnvironment:\n", stdout);
+  printRows(kEnvironmentRows);
+  std::fputs(
       "\n"
       "Exit status: 0 after quit or Ctrl-C, 255 after a failure, 2 for a bad argument.\n"
       "\n"
-      "The manual page, man routeplotter, tells the whole dialogue, the keys, the\n"
-      "settings and every failure message.\n",
+      "The manual page, man routeplotter, tells the whole dialogue, what the screen\n"
+      "needs, the keys, the settings and every failure message.\n",
       stdout);
 }
 
@@ -74,11 +126,12 @@ class HiddenScreen : public rp::NullScreen {
 int main(int argc, char** argv) {
   rp::openClosedStandardHandles();
   if (argc > 1) {
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    const std::string_view argument = argv[1];
+    if (argc == 2 && (argument == "-h" || argument == "--help")) {
       printHelp();
       return finishStandardOutput();
     }
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    if (argc == 2 && argument == "--version") {
       std::printf("routeplotter %s\n", ROUTEPLOTTER_VERSION);
       return finishStandardOutput();
     }
