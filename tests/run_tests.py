@@ -79,8 +79,11 @@ def main(argv):
     build_dir = argv[1]
     with tempfile.TemporaryDirectory(prefix="rp-tests-", ignore_cleanup_errors=True) as scratch:
         junit = os.path.join(scratch, "results.xml")
+        # Open as /tmp is: a print service's filters run as another user.
+        os.chmod(scratch, 0o755)
         tests_tmp = os.path.join(scratch, "tmp")
         os.mkdir(tests_tmp)
+        os.chmod(tests_tmp, 0o1777)
         command = ["ctest", "--test-dir", build_dir, "--output-junit", junit, *argv[2:]]
         started = time.time()
         process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
