@@ -19,8 +19,9 @@ class DeviceHandle {
   virtual ~DeviceHandle() = default;
   // One system write of one byte.
   virtual DeviceWrite writeByte(std::uint8_t byte) = 0;
-  // The result of closing is not looked at.
-  virtual void close() = 0;
+  // False when what was written may not have reached the device (a file's
+  // flush to disk failed). Closing twice is closing once.
+  virtual bool close() = 0;
 };
 
 class Devices {

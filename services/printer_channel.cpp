@@ -48,11 +48,13 @@ void PrinterChannel::connect(Printer printer, PrinterState& state,
   handle_ = std::move(handle);
 }
 
-void PrinterChannel::closeDevice() {
-  if (handle_) {
-    handle_->close();
-    handle_.reset();
+bool PrinterChannel::closeDevice() {
+  if (!handle_) {
+    return true;
   }
+  const bool closed = handle_->close();
+  handle_.reset();
+  return closed;
 }
 
 int PrinterChannel::column() const { return state_->column; }
@@ -143,18 +145,25 @@ void ChannelTable::open(std::string_view name, int number, std::optional<int> re
 }
 
 void ChannelTable::close(int number) {
-  if (!isOpen(number)) {
-    return;
+  if (!release(number)) {
+    fail(ending_, ErrorNumber::kDeviceIoError);
   }
-  auto& slot = channels_[static_cast<std::size_t>(number)];
-  slot->closeDevice();
-  slot.reset();
 }
 
 void ChannelTable::closeAll() {
   for (int number = kFirstChannel; number <= kLastChannel; ++number) {
-    close(number);
+    (void)release(number);
   }
+}
+
+bool ChannelTable::release(int number) {
+  if (!isOpen(number)) {
+    return true;
+  }
+  auto& slot = channels_[static_cast<std::size_t>(number)];
+  const bool closed = slot->closeDevice();
+  slot.reset();
+  return closed;
 }
 
 OutputChannel& ChannelTable::channel(int number) {

@@ -43,8 +43,8 @@ class PrinterChannel : public OutputChannel {
   // Completes the record once the printer and its device are known; the
   // width is the printer's width setting at this moment.
   void connect(Printer printer, PrinterState& state, std::unique_ptr<DeviceHandle> handle);
-  // The device handle is closed; its result is not looked at.
-  void closeDevice();
+  // False when what was written may not have reached the device.
+  bool closeDevice();
 
   int number() const { return number_; }
   FileMode mode() const { return mode_; }
@@ -81,9 +81,12 @@ class ChannelTable {
   ChannelTable& operator=(const ChannelTable&) = delete;
 
   void open(std::string_view name, int number, std::optional<int> recordLength, FileMode mode);
-  // Numbers that are not open are skipped; nothing is written.
+  // Numbers that are not open are skipped; nothing is written. A device that
+  // cannot say its bytes arrived (a file's flush to disk) is "Device I/O
+  // error", the number being free by then.
   void close(int number);
-  // Every bound number, at the ends of the program.
+  // Every bound number, at the ends of the program, where the end already
+  // under way stands: what the devices say is not looked at.
   void closeAll();
   // The channel bound to a number, for writing ("Bad file name or number"
   // when none is).
@@ -99,6 +102,9 @@ class ChannelTable {
     void operator()(PrinterChannel* record) const;
   };
   using Record = std::unique_ptr<PrinterChannel, RecordDelete>;
+
+  // Closes and frees the number; false when its device failed at close.
+  bool release(int number);
 
   Devices& devices_;
   ProgramEnding& ending_;

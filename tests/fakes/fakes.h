@@ -145,6 +145,8 @@ struct RecordingDevice {
   // fails with failure.
   std::optional<int> failAt;
   DeviceWrite failure = DeviceWrite::kOutOfPaper;
+  // Close says the bytes may not have arrived (a file's failed flush).
+  bool failsAtClose = false;
 };
 
 class RecordingDevices : public Devices {

@@ -381,6 +381,27 @@ TEST_F(PrinterFixture, CloseAllClosesEveryBoundNumber) {
   EXPECT_EQ(lpt1().closes, 2);
 }
 
+TEST_F(PrinterFixture, ADeviceThatCannotSayItsBytesArrivedIsADeviceIoErrorAtClose) {
+  openLpt1().putText("abc");
+  lpt1().failsAtClose = true;
+  EXPECT_EQ(raised([&] { table.close(1); }), ErrorNumber::kDeviceIoError);
+  EXPECT_FALSE(table.isOpen(1)) << "the number is free before the end";
+  EXPECT_FALSE(lpt1().open);
+  EXPECT_EQ(lpt1().closes, 1);
+  table.closeAll();
+  EXPECT_EQ(lpt1().closes, 1) << "the end closes nothing twice";
+}
+
+TEST_F(PrinterFixture, AtTheEndsOfTheProgramAFailedCloseRaisesNothing) {
+  openLpt1(1);
+  table.open("lpt2:", 2, std::nullopt, FileMode::kOutput);
+  lpt1().failsAtClose = true;
+  table.closeAll();  // the end under way stands
+  EXPECT_FALSE(table.isOpen(1));
+  EXPECT_FALSE(table.isOpen(2));
+  EXPECT_EQ(devices.device("LPT2").closes, 1);
+}
+
 TEST(ChannelTableLife, EndOfTheTableClosesWhatIsOpen) {
   RecordingDevices devices;
   ThrowingEnding ending;
