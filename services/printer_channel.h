@@ -43,8 +43,8 @@ class PrinterChannel : public OutputChannel {
   // Completes the record once the printer and its device are known; the
   // width is the printer's width setting at this moment.
   void connect(Printer printer, PrinterState& state, std::unique_ptr<DeviceHandle> handle);
-  // False when what was written may not have reached the device.
-  bool closeDevice();
+  // The device handle is closed; what closing found.
+  DeviceWrite closeDevice();
 
   int number() const { return number_; }
   FileMode mode() const { return mode_; }
@@ -81,12 +81,11 @@ class ChannelTable {
   ChannelTable& operator=(const ChannelTable&) = delete;
 
   void open(std::string_view name, int number, std::optional<int> recordLength, FileMode mode);
-  // Numbers that are not open are skipped; nothing is written. A device that
-  // cannot say its bytes arrived (a file's flush to disk) is "Device I/O
-  // error", the number being free by then.
+  // Numbers that are not open are skipped; nothing is written. A device
+  // that reports at its close that the printout did not reach it fails as
+  // a failed write does.
   void close(int number);
-  // Every bound number, at the ends of the program, where the end already
-  // under way stands: what the devices say is not looked at.
+  // Every bound number, at the ends of the program; failures are ignored.
   void closeAll();
   // The channel bound to a number, for writing ("Bad file name or number"
   // when none is).
@@ -96,15 +95,14 @@ class ChannelTable {
   const PrinterState& printerState(Printer printer) const;
 
  private:
+  // The record out of its slot, its device closed.
+  DeviceWrite release(int number);
   // Gives a record back to the memory it came from.
   struct RecordDelete {
     std::pmr::memory_resource* memory;
     void operator()(PrinterChannel* record) const;
   };
   using Record = std::unique_ptr<PrinterChannel, RecordDelete>;
-
-  // Closes and frees the number; false when its device failed at close.
-  bool release(int number);
 
   Devices& devices_;
   ProgramEnding& ending_;

@@ -66,9 +66,11 @@ class LinuxDeviceHandle : public DeviceHandle {
     }
   }
 
-  bool close() override {
+  // A failed flush is 57 whatever its cause: the bytes were taken, so it is
+  // no printer's fault or paper-out.
+  DeviceWrite close() override {
     if (fd_ < 0) {
-      return true;
+      return DeviceWrite::kWritten;
     }
     int flushed = 0;
     if (unflushed_) {
@@ -79,7 +81,7 @@ class LinuxDeviceHandle : public DeviceHandle {
     // What close itself says is not looked at: the flush said it.
     ::close(fd_);
     fd_ = -1;
-    return flushed == 0;
+    return flushed == 0 ? DeviceWrite::kWritten : DeviceWrite::kOtherFailure;
   }
 
  private:

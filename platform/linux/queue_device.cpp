@@ -70,9 +70,9 @@ class QueueJob : public DeviceHandle {
     return DeviceWrite::kWritten;
   }
 
-  bool close() override {
+  DeviceWrite close() override {
     if (!client_) {
-      return true;
+      return DeviceWrite::kWritten;
     }
     if (!taken_) {
       client_->cancelJob(job_);
@@ -81,7 +81,7 @@ class QueueJob : public DeviceHandle {
     }
     // A stream that failed leaves what the service received to the service.
     client_.reset();
-    return true;
+    return DeviceWrite::kWritten;
   }
 
  private:

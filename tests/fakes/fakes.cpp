@@ -154,10 +154,10 @@ class RecordingHandle : public DeviceHandle {
     device_.bytes.push_back(static_cast<char>(byte));
     return DeviceWrite::kWritten;
   }
-  bool close() override {
+  DeviceWrite close() override {
     ++device_.closes;
     device_.open = false;
-    return !device_.failsAtClose;
+    return device_.closeResult;
   }
 
  private:

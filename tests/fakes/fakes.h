@@ -145,8 +145,8 @@ struct RecordingDevice {
   // fails with failure.
   std::optional<int> failAt;
   DeviceWrite failure = DeviceWrite::kOutOfPaper;
-  // Close says the bytes may not have arrived (a file's failed flush).
-  bool failsAtClose = false;
+  // What closing reports.
+  DeviceWrite closeResult = DeviceWrite::kWritten;
 };
 
 class RecordingDevices : public Devices {

@@ -267,8 +267,8 @@ TEST_F(LinuxDevicesTest, RegularFileIsWrittenWithoutAFlushPerByteAndFlushedAtClo
   EXPECT_EQ(handle->writeByte('a'), DeviceWrite::kWritten);
   EXPECT_EQ(handle->writeByte('b'), DeviceWrite::kWritten);
   EXPECT_EQ(contentsOf(file), "ab") << "each byte is still one write, at once";
-  EXPECT_TRUE(handle->close());
-  EXPECT_TRUE(handle->close()) << "closing twice is closing once";
+  EXPECT_EQ(handle->close(), DeviceWrite::kWritten);
+  EXPECT_EQ(handle->close(), DeviceWrite::kWritten) << "closing twice is closing once";
   EXPECT_EQ(contentsOf(file), "ab");
 }
 
@@ -281,13 +281,13 @@ TEST_F(LinuxDevicesTest, AFileWhoseFlushFailsSaysSoAtClose) {
   std::unique_ptr<DeviceHandle> handle = openLpt1(file);
   ASSERT_NE(handle, nullptr);
   EXPECT_EQ(handle->writeByte('t'), DeviceWrite::kWritten);
-  EXPECT_FALSE(handle->close());
+  EXPECT_EQ(handle->close(), DeviceWrite::kOtherFailure);
   pthread_setname_np(pthread_self(), name);
 
   // Nothing written, nothing to flush.
   handle = openLpt1(file);
   ASSERT_NE(handle, nullptr);
-  EXPECT_TRUE(handle->close());
+  EXPECT_EQ(handle->close(), DeviceWrite::kWritten);
 }
 
 std::atomic<int> interruptions{0};
