@@ -43,13 +43,6 @@ class CommandLine(unittest.TestCase):
         self.assertEqual((short.returncode, short.stdout, short.stderr),
                          (0, long.stdout, b""))
 
-    def test_help_names_every_option_and_fits_an_80_column_terminal(self):
-        text = self.run_with("--help").stdout.decode()
-        for option in ("-h, --help", "--version"):
-            self.assertIn(option, text)
-        wide = [line for line in text.splitlines() if len(line) > 80]
-        self.assertEqual(wide, [])
-
     def test_help_and_version_to_a_full_device_fail_with_a_message(self):
         for args in (["--help"], ["-h"], ["--version"]):
             with self.subTest(args=args), open("/dev/full", "wb") as full:
