@@ -1,12 +1,12 @@
 // routeplotter's entry point: the command line, then the Linux platform
 // roles, then the program, which ends the process itself.
 
-#include <cerrno>
 #include <clocale>
 #include <cstdio>
-#include <cstring>
 #include <memory>
+#include <optional>
 
+#include "app/command_line.h"
 #include "app/program.h"
 #include "platform/linux/cups_print_client.h"
 #include "platform/linux/devices.h"
@@ -15,41 +15,6 @@
 #include "platform/linux/terminal.h"
 
 namespace {
-
-constexpr const char* kUsage = "usage: routeplotter [--help | --version]\n";
-
-void printHelp() {
-  std::fputs(
-      "routeplotter: a text-mode passage planner.\n"
-      "\n"
-      "usage: routeplotter [--help | --version]\n"
-      "\n"
-      "Type a leg number (0 for the point of departure) at \"leg:\", then its\n"
-      "position as ddmmmm ddmmmm (degrees and hundredths of a minute, latitude\n"
-      "then longitude, north and west positive); q ends the entry and shows\n"
-      "distance, running total and course for every leg.\n"
-      "\n"
-      "Environment:\n"
-      "  ROUTEPLOTTER_LPT1   the printer: lp:QUEUE, lp: for the default queue, or a\n"
-      "                      device node, named pipe or existing file (default: the\n"
-      "                      default print queue, else /dev/lp0)\n"
-      "  NO87                a text written once at start\n"
-      "\n"
-      "Exit status: 0 after quit or Ctrl-C, 255 after a failure, 2 for a bad argument.\n"
-      "\n"
-      "The manual page, man routeplotter, tells the whole dialogue, the keys, the\n"
-      "settings and every failure message.\n",
-      stdout);
-}
-
-// What --help and --version wrote must have arrived (a full disk, a closed
-// pipe): otherwise a message on standard error and a failing status.
-int finishStandardOutput() {
-  if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return 0;
-  const int error = errno;
-  std::fprintf(stderr, "routeplotter: cannot write to standard output: %s\n", std::strerror(error));
-  return 1;
-}
 
 // A terminal that cannot serve as a screen while standard output is the
 // console: the first console operation reports "Device unavailable".
@@ -73,17 +38,10 @@ class HiddenScreen : public rp::NullScreen {
 
 int main(int argc, char** argv) {
   rp::openClosedStandardHandles();
-  if (argc > 1) {
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-      printHelp();
-      return finishStandardOutput();
-    }
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-      std::printf("routeplotter %s\n", ROUTEPLOTTER_VERSION);
-      return finishStandardOutput();
-    }
-    std::fputs(kUsage, stderr);
-    return 2;
+  const rp::CommandLine line = rp::parseCommandLine({argv + 1, argv + argc});
+  if (const std::optional<int> status =
+          rp::answerWithoutRunning(line, ROUTEPLOTTER_VERSION, stdout, stderr)) {
+    return *status;
   }
 
   // The locale tells whether the terminal takes UTF-8.

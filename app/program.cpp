@@ -25,15 +25,16 @@ class PromptedAnswers : public Answers {
 };
 
 // Everything of one run, built in the order the parts need each other. The
-// end is built first and only bound to the console and the channel table,
-// so that every part below can end the program through it.
+// end is built first and only bound to the console, its screen and the
+// channel table, so that every part below can end the program through it.
 class Program {
  public:
   explicit Program(const PlatformRoles& roles)
-      : end_(console_, roles.keyboard, roles.handles, roles.process, channels_),
-        console_(roles.screen, roles.tone, roles.handles, end_),
+      : end_(console_, screen_, roles.keyboard, roles.handles, roles.process, channels_),
+        screen_(roles.screen, end_),
+        console_(screen_, roles.tone, roles.handles),
         channels_(roles.devices, end_),
-        input_(console_, roles.keyboard, roles.handles, end_),
+        input_(console_, screen_, roles.keyboard, roles.handles, end_),
         answers_(input_),
         arithmetic_(end_),
         dialogue_(console_, answers_, channels_, arithmetic_, end_) {}
@@ -46,6 +47,7 @@ class Program {
 
  private:
   ProgramEnd end_;
+  ScreenModel screen_;
   Console console_;
   ChannelTable channels_;
   PromptedInput input_;

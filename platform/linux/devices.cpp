@@ -60,11 +60,12 @@ class LinuxDeviceHandle : public DeviceHandle {
     }
   }
 
-  void close() override {
+  DeviceWrite close() override {
     if (fd_ >= 0) {
       ::close(fd_);
       fd_ = -1;
     }
+    return DeviceWrite::kWritten;
   }
 
  private:

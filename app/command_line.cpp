@@ -1,0 +1,129 @@
+#include "app/command_line.h"
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+namespace rp {
+
+namespace {
+
+// One option. A row that stands alone must be the only argument (--help
+// and --version answer without a run, so nothing may come with them).
+// takesValue: the value follows as the next argument or after "=".
+struct OptionRow {
+  std::string_view name;
+  bool standsAlone;
+  bool takesValue;
+  // Stores the option (and its value) in the settings; returns the reason
+  // the value is refused, or an empty text.
+  std::string (*apply)(Settings& settings, std::string_view value);
+};
+
+constexpr std::array kOptions{
+    OptionRow{"--help", true, false,
+              [](Settings& s, std::string_view) {
+                s.help = true;
+                return std::string();
+              }},
+    OptionRow{"--version", true, false,
+              [](Settings& s, std::string_view) {
+                s.version = true;
+                return std::string();
+              }},
+};
+
+const OptionRow* findOption(std::string_view name) {
+  for (const OptionRow& row : kOptions) {
+    if (row.name == name) return &row;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(std::span<const char* const> arguments) {
+  CommandLine result;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    std::string_view argument = arguments[i];
+    std::string_view name = argument;
+    std::string_view value;
+    bool valueGiven = false;
+    if (const std::size_t equals = argument.find('=');
+        argument.starts_with("--") && equals != std::string_view::npos) {
+      name = argument.substr(0, equals);
+      value = argument.substr(equals + 1);
+      valueGiven = true;
+    }
+    const OptionRow* row = findOption(name);
+    if (row == nullptr) {
+      result.error = "unknown argument: " + std::string(argument);
+      return result;
+    }
+    if (row->standsAlone && arguments.size() != 1) {
+      result.error = std::string(row->name) + " stands alone";
+      return result;
+    }
+    if (row->takesValue && !valueGiven) {
+      if (i + 1 == arguments.size()) {
+        result.error = std::string(row->name) + " needs a value";
+        return result;
+      }
+      value = arguments[++i];
+    } else if (!row->takesValue && valueGiven) {
+      result.error = std::string(row->name) + " takes no value";
+      return result;
+    }
+    if (std::string refused = row->apply(result.settings, value); !refused.empty()) {
+      result.error = std::move(refused);
+      return result;
+    }
+  }
+  return result;
+}
+
+std::optional<int> answerWithoutRunning(const CommandLine& line, std::string_view version,
+                                        std::FILE* out, std::FILE* err) {
+  if (!line.understood()) {
+    std::fwrite(usageLine().data(), 1, usageLine().size(), err);
+    return 2;
+  }
+  if (line.settings.help) {
+    const std::string text = helpText();
+    std::fwrite(text.data(), 1, text.size(), out);
+  } else if (line.settings.version) {
+    std::fprintf(out, "routeplotter %.*s\n", static_cast<int>(version.size()), version.data());
+  } else {
+    return std::nullopt;
+  }
+  if (std::fflush(out) == 0 && std::ferror(out) == 0) return 0;
+  const int error = errno;
+  std::fprintf(err, "routeplotter: cannot write to standard output: %s\n", std::strerror(error));
+  return 1;
+}
+
+std::string_view usageLine() { return "usage: routeplotter [--help | --version]\n"; }
+
+std::string helpText() {
+  return "routeplotter: a text-mode passage planner.\n"
+         "\n" +
+         std::string(usageLine()) +
+         "\n"
+         "Type a leg number (0 for the point of departure) at \"leg:\", then its\n"
+         "position as ddmmmm ddmmmm (degrees and hundredths of a minute, latitude\n"
+         "then longitude, north and west positive); q ends the entry and shows\n"
+         "distance, running total and course for every leg.\n"
+         "\n"
+         "Environment:\n"
+         "  ROUTEPLOTTER_LPT1   the printer: lp:QUEUE, lp: for the default queue, or a\n"
+         "                      device node, named pipe or existing file (default: the\n"
+         "                      default print queue, else /dev/lp0)\n"
+         "  NO87                a text written once at start\n"
+         "\n"
+         "Exit status: 0 after quit or Ctrl-C, 255 after a failure, 2 for a bad argument.\n"
+         "\n"
+         "The manual page, man routeplotter, tells the whole dialogue, the keys, the\n"
+         "settings and every failure message.\n";
+}
+
+}  // namespace rp
