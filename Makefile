@@ -20,7 +20,8 @@ BUILD_DEPS = \
   pkg-config:pkg-config \
   /usr/include/ncursesw/curses.h:libncurses-dev \
   /usr/include/mpfr.h:libmpfr-dev \
-  /usr/include/cups/cups.h:libcups2-dev
+  /usr/include/cups/cups.h:libcups2-dev \
+  /usr/include/libxml2/libxml/parser.h:libxml2-dev
 # What the tests add (make test, make sanitize); the package test builds
 # and checks the Debian package.
 TEST_DEPS = \
@@ -34,6 +35,8 @@ TEST_DEPS = \
   /usr/sbin/lpadmin:cups-client \
   /usr/lib/cups/backend/cups-pdf:printer-driver-cups-pdf \
   /usr/bin/pdftoppm:poppler-utils \
+  gpsbabel:gpsbabel \
+  xmllint:libxml2-utils \
   $(PACKAGE_DEPS)
 # The Debian package (make package, make reproducible).
 PACKAGE_DEPS = \
@@ -238,6 +241,7 @@ cross_deps = \
   /usr/lib/$(TRIPLET_$(1))/libncursesw.so:libncurses-dev:$(1) \
   /usr/lib/$(TRIPLET_$(1))/libgmp.so:libgmp-dev:$(1) \
   /usr/lib/$(TRIPLET_$(1))/libmpfr.so:libmpfr-dev:$(1) \
+  /usr/lib/$(TRIPLET_$(1))/libxml2.so:libxml2-dev:$(1) \
   /usr/lib/$(TRIPLET_$(1))/libgtest.a:libgtest-dev:$(1)
 
 # The architecture joins dpkg's list first, so that apt finds its packages.
