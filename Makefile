@@ -234,7 +234,7 @@ QEMU_armhf     = qemu-arm
 # instruction, and a signal does not interrupt a write blocked on a full
 # pipe. Every one of them forks but the last; they run on this machine in
 # `make test`, and none of them computes a number.
-QEMU_CANNOT_HOST = TerminalSignalTest[.].*|LinuxProcessTest[.](ExitStatusAsAShellSeesIt|InterruptSignalsAreIgnored|WithPromptsOffABrokenPipeIsAnErrorCode)|OpenClosedStandardHandlesTest[.]ClosedHandlesGetDevNullAndOpenOnesStay|PipeFixture[.]WriteInterruptedBySignalIsRetried
+QEMU_CANNOT_HOST = TerminalSignalTest[.].*|LinuxProcessTest[.](ExitStatusAsAShellSeesIt|InterruptSignalsAreIgnored|WithPromptsOffABrokenPipeIsAnErrorCode)|OpenClosedStandardHandlesTest[.]ClosedHandlesGetDevNullAndOpenOnesStay|PipeFixture[.]WriteInterruptedBySignalIsRetried|RouteFilesTest[.](AReadOnlyFileIsNotReplaced|AFolderWithoutWritePermissionFailsTheSave|AFileWithoutReadPermissionIsRefused)
 cross_deps = \
   $(TRIPLET_$(1))-g++:g++-$(TRIPLET_$(1)) \
   $(QEMU_$(1)):qemu-user \
