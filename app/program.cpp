@@ -11,32 +11,19 @@ namespace rp {
 
 namespace {
 
-// The dialogue's answers come from prompted input.
-class PromptedAnswers : public Answers {
- public:
-  explicit PromptedAnswers(PromptedInput& input) : input_(input) {}
-  Text lineInput(std::string_view prompt) override { return input_.lineInput(prompt); }
-  Text itemInput(std::string_view prompt, bool questionMark) override {
-    return input_.itemInput(prompt, questionMark);
-  }
-
- private:
-  PromptedInput& input_;
-};
-
 // Everything of one run, built in the order the parts need each other. The
-// end is built first and only bound to the console and the channel table,
-// so that every part below can end the program through it.
+// end is built first and only bound to the console, its screen and the
+// channel table, so that every part below can end the program through it.
 class Program {
  public:
   explicit Program(const PlatformRoles& roles)
-      : end_(console_, roles.keyboard, roles.handles, roles.process, channels_),
-        console_(roles.screen, roles.tone, roles.handles, end_),
+      : end_(console_, screen_, roles.keyboard, roles.handles, roles.process, channels_),
+        screen_(roles.screen, end_),
+        console_(screen_, roles.tone, roles.handles),
         channels_(roles.devices, end_),
-        input_(console_, roles.keyboard, roles.handles, end_),
-        answers_(input_),
+        input_(console_, screen_, roles.keyboard, roles.handles, end_),
         arithmetic_(end_),
-        dialogue_(console_, answers_, channels_, arithmetic_, end_) {}
+        dialogue_(console_, input_, channels_, arithmetic_, end_) {}
 
   [[noreturn]] void run() {
     end_.startUp();
@@ -46,10 +33,10 @@ class Program {
 
  private:
   ProgramEnd end_;
+  ScreenModel screen_;
   Console console_;
   ChannelTable channels_;
   PromptedInput input_;
-  PromptedAnswers answers_;
   Arithmetic arithmetic_;
   TripDialogue dialogue_;
 };

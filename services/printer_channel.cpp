@@ -1,6 +1,7 @@
 #include "services/printer_channel.h"
 
 #include <new>
+#include <source_location>
 #include <string>
 #include <utility>
 
@@ -15,16 +16,31 @@ constexpr std::uint8_t kFirstPrintable = 32;
 
 constexpr std::array<std::string_view, kPrinterCount> kSystemNames = {"LPT1", "LPT2", "LPT3"};
 
+// A device's failure ends the program with its number, reported at the
+// caller's step; a byte taken does not.
+void failOn(ProgramEnding& ending, DeviceWrite result,
+            std::source_location where = std::source_location::current()) {
+  switch (result) {
+    case DeviceWrite::kWritten:
+      return;
+    case DeviceWrite::kOutOfPaper:
+      fail(ending, ErrorNumber::kOutOfPaper, where);
+    case DeviceWrite::kWriteFault:
+      fail(ending, ErrorNumber::kDeviceTimeout, where);
+    case DeviceWrite::kNotTaken:  // reported as success, but the byte is lost
+    case DeviceWrite::kOtherFailure:
+      break;
+  }
+  fail(ending, ErrorNumber::kDeviceIoError, where);
+}
+
 }  // namespace
 
 std::optional<Printer> printerOfDeviceName(std::string_view name) {
   if (name.size() < 5 || name[4] != ':') {
     return std::nullopt;
   }
-  std::string device(name.substr(0, 4));
-  for (char& c : device) {
-    c = upperCaseLetter(c);
-  }
+  const Text device = upperCase(name.substr(0, 4));
   for (std::size_t i = 0; i < kSystemNames.size(); ++i) {
     if (device == kSystemNames[i]) {
       return static_cast<Printer>(i);
@@ -48,51 +64,40 @@ void PrinterChannel::connect(Printer printer, PrinterState& state,
   handle_ = std::move(handle);
 }
 
-void PrinterChannel::closeDevice() {
-  if (handle_) {
-    handle_->close();
-    handle_.reset();
+DeviceWrite PrinterChannel::closeDevice() {
+  if (!handle_) {
+    return DeviceWrite::kWritten;
   }
+  const DeviceWrite closed = handle_->close();
+  handle_.reset();
+  return closed;
 }
 
 int PrinterChannel::column() const { return state_->column; }
 
-void PrinterChannel::lineEnd() { putChar(kCarriageReturn); }
+void PrinterChannel::lineEnd() { putChar(control::kCarriageReturn); }
 
 void PrinterChannel::putChar(std::uint8_t byte) {
   int& column = state_->column;
   if (byte >= kFirstPrintable) {
     ++column;
-  } else if (byte == kCarriageReturn) {
+  } else if (byte == control::kCarriageReturn) {
     column = 0;
   } else if (byte == kBackspace && column > 0) {
     --column;
   }
   send(byte);
-  if (byte == kCarriageReturn) {
-    send(kLineFeed);
+  if (byte == control::kCarriageReturn) {
+    send(control::kLineFeed);
   } else if (byte >= kFirstPrintable && column >= width_) {
     // The character that fills the line is followed by its break at once.
     column = 0;
-    send(kCarriageReturn);
-    send(kLineFeed);
+    send(control::kCarriageReturn);
+    send(control::kLineFeed);
   }
 }
 
-void PrinterChannel::send(std::uint8_t byte) {
-  switch (handle_->writeByte(byte)) {
-    case DeviceWrite::kWritten:
-      return;
-    case DeviceWrite::kOutOfPaper:
-      fail(ending_, ErrorNumber::kOutOfPaper);
-    case DeviceWrite::kWriteFault:
-      fail(ending_, ErrorNumber::kDeviceTimeout);
-    case DeviceWrite::kNotTaken:  // reported as success, but the byte is lost
-    case DeviceWrite::kOtherFailure:
-      break;
-  }
-  fail(ending_, ErrorNumber::kDeviceIoError);
-}
+void PrinterChannel::send(std::uint8_t byte) { failOn(ending_, handle_->writeByte(byte)); }
 
 void ChannelTable::RecordDelete::operator()(PrinterChannel* record) const {
   std::pmr::polymorphic_allocator<>(memory).delete_object(record);
@@ -142,18 +147,21 @@ void ChannelTable::open(std::string_view name, int number, std::optional<int> re
   slot = std::move(record);
 }
 
-void ChannelTable::close(int number) {
+DeviceWrite ChannelTable::release(int number) {
   if (!isOpen(number)) {
-    return;
+    return DeviceWrite::kWritten;
   }
-  auto& slot = channels_[static_cast<std::size_t>(number)];
-  slot->closeDevice();
-  slot.reset();
+  // Unbound before anything can fail, so the end's own closing finds
+  // nothing left to close.
+  Record record = std::move(channels_[static_cast<std::size_t>(number)]);
+  return record->closeDevice();
 }
+
+void ChannelTable::close(int number) { failOn(ending_, release(number)); }
 
 void ChannelTable::closeAll() {
   for (int number = kFirstChannel; number <= kLastChannel; ++number) {
-    close(number);
+    release(number);
   }
 }
 
