@@ -38,6 +38,27 @@ constexpr std::array kOptions{
                 return std::string();
               },
               "the program's version"},
+    OptionRow{"--route", "", false, true,
+              [](Settings& s, std::string_view name) {
+                if (s.routeName) return std::string("--route is given twice");
+                s.routeName = std::string(name);
+                return std::string();
+              },
+              "NAME: the route of that name in the file, not its first"},
+    OptionRow{"--last", "", false, false,
+              [](Settings& s, std::string_view) {
+                s.last = true;
+                return std::string();
+              },
+              "the last trip, kept after every change, as the route file"},
+    OptionRow{"--table", "", false, true,
+              [](Settings& s, std::string_view file) {
+                if (s.table) return std::string("--table is given twice");
+                s.table = std::string(file);
+                return std::string();
+              },
+              "ROUTE.gpx: the route's table on standard output, no\n"
+              "dialogue (- reads the route from standard input)"},
 };
 
 // One entry of a list in --help: its name, and what it is in lines of at
@@ -57,6 +78,13 @@ constexpr std::array kEnvironment{
             "the first line of the output when it goes to a pipe or a\n"
             "file (on a terminal the screen is cleared right after it)"},
 };
+
+bool endsInGpx(std::string_view name) {
+  if (name.size() < 5) return false;
+  std::string end(name.substr(name.size() - 4));
+  for (char& c : end) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  return end == ".gpx" && name[name.size() - 5] != '/';
+}
 
 const OptionRow* findOption(std::string_view name) {
   for (const OptionRow& row : kOptions) {
@@ -102,6 +130,21 @@ CommandLine parseCommandLine(std::span<const char* const> arguments) {
       value = argument.substr(equals + 1);
       valueGiven = true;
     }
+    // The one argument that is no option: the route file. Its name ends in
+    // .gpx, so that a slip (a trip's text file, a word) never becomes a GPX
+    // file made at the first change.
+    if (!argument.starts_with("-") && !argument.empty()) {
+      if (!endsInGpx(argument)) {
+        result.error = "a route file's name ends in .gpx: " + std::string(argument);
+        return result;
+      }
+      if (result.settings.routeFile) {
+        result.error = "one route file at a time";
+        return result;
+      }
+      result.settings.routeFile = std::string(argument);
+      continue;
+    }
     const OptionRow* row = findOption(name);
     if (row == nullptr) {
       result.error = "unknown argument: " + std::string(argument);
@@ -126,6 +169,14 @@ CommandLine parseCommandLine(std::span<const char* const> arguments) {
       return result;
     }
   }
+  const Settings& s = result.settings;
+  if (s.table && (s.routeFile || s.last)) {
+    result.error = "--table takes its route file alone";
+  } else if (s.last && s.routeFile) {
+    result.error = "--last is the route file: no other with it";
+  } else if (s.routeName && !s.routeFile && !s.last && !s.table) {
+    result.error = "--route needs a route file";
+  }
   return result;
 }
 
@@ -149,7 +200,9 @@ std::optional<int> answerWithoutRunning(const CommandLine& line, std::string_vie
   return 1;
 }
 
-std::string_view usageLine() { return "usage: routeplotter [--help | --version]\n"; }
+std::string_view usageLine() {
+  return "usage: routeplotter [OPTION]... [ROUTE.gpx]   (routeplotter --help tells them)\n";
+}
 
 std::string helpText() {
   std::string text =

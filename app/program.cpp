@@ -1,11 +1,14 @@
 #include "app/program.h"
 
+#include <optional>
+
 #include "services/console.h"
 #include "services/printer_channel.h"
 #include "services/program_end.h"
 #include "services/prompted_input.h"
 #include "trip/arithmetic.h"
 #include "trip/trip_dialogue.h"
+#include "trip/trip_keeping.h"
 
 namespace rp {
 
@@ -16,8 +19,12 @@ namespace {
 // channel table, so that every part below can end the program through it.
 class Program {
  public:
-  explicit Program(const PlatformRoles& roles)
-      : end_(console_, screen_, roles.keyboard, roles.handles, roles.process, channels_),
+  Program(const PlatformRoles& roles, [[maybe_unused]] const Settings& settings, TripFiles* files,
+          RouteStart* route)
+      : handles_(roles.handles),
+        files_(files),
+        route_(route),
+        end_(console_, screen_, roles.keyboard, roles.handles, roles.process, channels_),
         screen_(roles.screen, end_),
         console_(screen_, roles.tone, roles.handles),
         channels_(roles.devices, end_),
@@ -27,11 +34,46 @@ class Program {
 
   [[noreturn]] void run() {
     end_.startUp();
+    keepTrip();
     dialogue_.run();
     end_.quitProgram();
   }
 
  private:
+  // The route file keeps the trip; a run at the keyboard keeps it as the
+  // last trip too, unless the last trip is its route file.
+  void keepTrip() {
+    if (files_ == nullptr) {
+      return;
+    }
+    const SlotPositions& positions = fixed_;
+    TripKeeper* keeper = nullptr;
+    if (route_ != nullptr) {
+      routeKeeper_.emplace(*route_->document, *route_->file, positions, route_->name);
+      keeper = &*routeKeeper_;
+    }
+    if (handles_.inputIsKeyboard() && (route_ == nullptr || !route_->last)) {
+      lastKeeper_.emplace(files_->files, files_->xml, positions,
+                          route_ != nullptr ? route_->document->routeName() : "Last trip");
+      if (keeper != nullptr) {
+        both_.emplace(*keeper, *lastKeeper_);
+        keeper = &*both_;
+      } else {
+        keeper = &*lastKeeper_;
+      }
+    }
+    if (keeper != nullptr) {
+      dialogue_.keepTripWith(*keeper);
+    }
+  }
+
+  StdHandles& handles_;
+  TripFiles* files_;
+  RouteStart* route_;
+  FixedFormPositions fixed_;
+  std::optional<RouteFileKeeper> routeKeeper_;
+  std::optional<LastTripKeeper> lastKeeper_;
+  std::optional<KeepBoth> both_;
   ProgramEnd end_;
   ScreenModel screen_;
   Console console_;
@@ -43,8 +85,9 @@ class Program {
 
 }  // namespace
 
-void runProgram(const PlatformRoles& roles) {
-  Program program(roles);
+void runProgram(const PlatformRoles& roles, const Settings& settings, TripFiles* files,
+                RouteStart* route) {
+  Program program(roles, settings, files, route);
   program.run();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/command_line.h"
+#include "app/route_start.h"
 #include "platform/devices.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"
@@ -21,7 +23,9 @@ struct PlatformRoles {
 };
 
 // Start-up settings, the dialogue, and the end it comes to. Never returns:
-// the process role ends the program.
-[[noreturn]] void runProgram(const PlatformRoles& roles);
+// the process role ends the program. With files, a run at the keyboard keeps
+// its last trip; with a route, the route is the trip, kept in its file.
+[[noreturn]] void runProgram(const PlatformRoles& roles, const Settings& settings = {},
+                             TripFiles* files = nullptr, RouteStart* route = nullptr);
 
 }  // namespace rp

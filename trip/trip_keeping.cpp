@@ -58,8 +58,10 @@ int FixedFormPositions::routeLength(const LegTable& table) const {
 }
 
 std::optional<ChartDegrees> FixedFormPositions::degreesOf(const LegSlot& slot) const {
-  const double north = slot.latitude;
-  double east = -static_cast<double>(slot.longitude);
+  // From the fields as typed, not their single-precision sum: 25.00 minutes
+  // is 0.416667 of a degree, not 0.416664.
+  const double north = static_cast<double>(slot.latDegrees) + slot.latMinutes / 60.0;
+  double east = -(static_cast<double>(slot.lonDegrees) + slot.lonMinutes / 60.0);
   if (!(north >= -90.0 && north <= 90.0) || !(east >= -360.0 && east <= 360.0)) {
     return std::nullopt;
   }

@@ -16,11 +16,16 @@ namespace {
 
 using testing::linkedXmlCalls;
 
+// A slot of the fixed form: whole degrees in the degrees fields, the rest
+// in the minutes.
 LegSlot at(float north, float west) {
   LegSlot slot;
   slot.latitude = north;
   slot.longitude = west;
-  slot.latDegrees = north;  // enough to tell slots apart
+  slot.latDegrees = static_cast<float>(static_cast<int>(north));
+  slot.latMinutes = (north - slot.latDegrees) * 60.0F;
+  slot.lonDegrees = static_cast<float>(static_cast<int>(west));
+  slot.lonMinutes = (west - slot.lonDegrees) * 60.0F;
   return slot;
 }
 
@@ -131,6 +136,13 @@ TEST(FixedFormPositionsTest, NorthAndWestArePositiveAndTheTripIsCounted) {
   // 99 degrees and 99.99 minutes of latitude are on no chart; the same
   // west of 180 is east of it.
   EXPECT_FALSE(positions.degreesOf(at(100.6665F, 0.0F)));
+  // Degrees and minutes as typed, in double precision.
+  LegSlot typed;
+  typed.latDegrees = 42.0F;
+  typed.lonDegrees = 70.0F;
+  typed.lonMinutes = 25.0F;
+  typed.latitude = 42.0F;
+  EXPECT_EQ(gpxLongitude(positions.degreesOf(typed)->east), "-70.416667");
   EXPECT_NEAR(positions.degreesOf(at(10.0F, 190.0F))->east, 170.0, 1e-4);
 }
 
@@ -191,7 +203,8 @@ class DialogueKeepingTest : public ::testing::Test {
   testing::MemoryStdHandles handles;
   testing::ThrowingEnding ending;
   testing::RecordingDevices devices;
-  Console console{screen, tone, handles, ending};
+  ScreenModel model{screen, ending};
+  Console console{model, tone, handles};
   ChannelTable channels{devices, ending};
   testing::ScriptedAnswers answers;
   Arithmetic arithmetic{ending};
