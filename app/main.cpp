@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <span>
 
+#include "app/command_line.h"
 #include "app/program.h"
 #include "platform/linux/cups_print_client.h"
 #include "platform/linux/devices.h"
@@ -16,18 +18,22 @@
 
 namespace {
 
+// Pinned by the command-line tests; --help tells the run's options.
 constexpr const char* kUsage = "usage: routeplotter [--help | --version]\n";
 
 void printHelp() {
   std::fputs(
       "routeplotter: a text-mode passage planner.\n"
       "\n"
-      "usage: routeplotter [--help | --version]\n"
+      "usage: routeplotter [--world | --help | --version]\n"
       "\n"
       "Type a leg number (0 for the point of departure) at \"leg:\", then its\n"
       "position as ddmmmm ddmmmm (degrees and hundredths of a minute, latitude\n"
       "then longitude, north and west positive); q ends the entry and shows\n"
       "distance, running total and course for every leg.\n"
+      "\n"
+      "  --world   positions in every hemisphere, typed as a navigator writes\n"
+      "            them: 41 30.00N 071 00.00W, 33 51.5S 151 12.7E, 41.5N 71W\n"
       "\n"
       "Environment:\n"
       "  ROUTEPLOTTER_LPT1   the printer: lp:QUEUE, lp: for the default queue, or a\n"
@@ -73,17 +79,20 @@ class HiddenScreen : public rp::NullScreen {
 
 int main(int argc, char** argv) {
   rp::openClosedStandardHandles();
-  if (argc > 1) {
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+  const rp::CommandLine commandLine =
+      rp::parseCommandLine(std::span<const char* const>(argv + 1, argc > 1 ? argc - 1 : 0));
+  switch (commandLine.action) {
+    case rp::CommandLine::Action::kHelp:
       printHelp();
       return finishStandardOutput();
-    }
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    case rp::CommandLine::Action::kVersion:
       std::printf("routeplotter %s\n", ROUTEPLOTTER_VERSION);
       return finishStandardOutput();
-    }
-    std::fputs(kUsage, stderr);
-    return 2;
+    case rp::CommandLine::Action::kUsageError:
+      std::fputs(kUsage, stderr);
+      return 2;
+    case rp::CommandLine::Action::kRun:
+      break;
   }
 
   // The locale tells whether the terminal takes UTF-8.
@@ -125,5 +134,6 @@ int main(int argc, char** argv) {
     screen = &unavailableScreen;
   }
 
-  rp::runProgram(rp::PlatformRoles{*screen, *tone, *keyboard, handles, devices, process});
+  rp::runProgram(rp::PlatformRoles{*screen, *tone, *keyboard, handles, devices, process},
+                 commandLine.settings);
 }

@@ -29,14 +29,15 @@ class PromptedAnswers : public Answers {
 // so that every part below can end the program through it.
 class Program {
  public:
-  explicit Program(const PlatformRoles& roles)
+  Program(const PlatformRoles& roles, const RunSettings& settings)
       : end_(console_, roles.keyboard, roles.handles, roles.process, channels_),
         console_(roles.screen, roles.tone, roles.handles, end_),
         channels_(roles.devices, end_),
         input_(console_, roles.keyboard, roles.handles, end_),
         answers_(input_),
         arithmetic_(end_),
-        dialogue_(console_, answers_, channels_, arithmetic_, end_) {}
+        dialogue_(console_, answers_, channels_, arithmetic_, end_,
+                  settings.world ? PositionForm::kWorld : PositionForm::kFixed) {}
 
   [[noreturn]] void run() {
     end_.startUp();
@@ -56,8 +57,8 @@ class Program {
 
 }  // namespace
 
-void runProgram(const PlatformRoles& roles) {
-  Program program(roles);
+void runProgram(const PlatformRoles& roles, const RunSettings& settings) {
+  Program program(roles, settings);
   program.run();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/command_line.h"
 #include "platform/devices.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"
@@ -21,7 +22,7 @@ struct PlatformRoles {
 };
 
 // Start-up settings, the dialogue, and the end it comes to. Never returns:
-// the process role ends the program.
-[[noreturn]] void runProgram(const PlatformRoles& roles);
+// the process role ends the program. No settings is the default run.
+[[noreturn]] void runProgram(const PlatformRoles& roles, const RunSettings& settings = {});
 
 }  // namespace rp
