@@ -1,32 +1,191 @@
 #include "app/command_line.h"
 
-#include <string_view>
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
 
 namespace rp {
 
-CommandLine parseCommandLine(std::span<const char* const> arguments) {
-  CommandLine line;
-  if (arguments.size() == 1) {
-    const std::string_view only = arguments[0];
-    if (only == "--help") {
-      line.action = CommandLine::Action::kHelp;
-      return line;
-    }
-    if (only == "--version") {
-      line.action = CommandLine::Action::kVersion;
-      return line;
-    }
+namespace {
+
+// One option. A row that stands alone must be the only argument (--help
+// and --version answer without a run, so nothing may come with them).
+// takesValue: the value follows as the next argument or after "=".
+// shortName: the same option in one letter ("-h"), or empty.
+// help: its entry in --help (see HelpRow).
+struct OptionRow {
+  std::string_view name;
+  std::string_view shortName;
+  bool standsAlone;
+  bool takesValue;
+  // Stores the option (and its value) in the settings; returns the reason
+  // the value is refused, or an empty text.
+  std::string (*apply)(Settings& settings, std::string_view value);
+  std::string_view help;
+};
+
+constexpr std::array kOptions{
+    OptionRow{"--help", "-h", true, false,
+              [](Settings& s, std::string_view) {
+                s.help = true;
+                return std::string();
+              },
+              "this help"},
+    OptionRow{"--version", "", true, false,
+              [](Settings& s, std::string_view) {
+                s.version = true;
+                return std::string();
+              },
+              "the program's version"},
+    OptionRow{"--world", "", false, false,
+              [](Settings& s, std::string_view) {
+                s.world = true;
+                return std::string();
+              },
+              "positions in every hemisphere, typed as a navigator\n"
+              "writes them: 41 30.00N 071 00.00W, 33 51.5S 151 12.7E,\n"
+              "41.5N 71W; the table shows N, S, E and W"},
+};
+
+// One entry of a list in --help: its name, and what it is in lines of at
+// most 58 columns (the help fits 80 columns), split by line ends.
+struct HelpRow {
+  std::string_view name;
+  std::string_view text;
+};
+
+constexpr std::array kEnvironment{
+    HelpRow{"ROUTEPLOTTER_LPT1",
+            "the printer: lp:QUEUE, lp: for the default queue, or a\n"
+            "device node, named pipe or existing file (default: the\n"
+            "default print queue, else /dev/lp0)"},
+    HelpRow{"NO87",
+            "a heading line, written once at start before the banner:\n"
+            "the first line of the output when it goes to a pipe or a\n"
+            "file (on a terminal the screen is cleared right after it)"},
+};
+
+const OptionRow* findOption(std::string_view name) {
+  for (const OptionRow& row : kOptions) {
+    if (row.name == name || (!row.shortName.empty() && row.shortName == name)) return &row;
   }
-  for (const char* argument : arguments) {
-    const std::string_view option = argument;
-    if (option == "--world" && !line.settings.world) {
-      line.settings.world = true;
+  return nullptr;
+}
+
+// The name in a column of its own and the text beside it; after a name too
+// long for its column the text starts on the next line.
+void appendHelpRow(std::string& out, const HelpRow& row) {
+  constexpr std::size_t kTextColumn = 22;
+  const std::size_t start = out.size();
+  out += "  ";
+  out += row.name;
+  std::string_view text = row.text;
+  for (bool first = true; first || !text.empty(); first = false) {
+    if (first && out.size() - start < kTextColumn) {
+      out.append(kTextColumn - (out.size() - start), ' ');
     } else {
-      line.action = CommandLine::Action::kUsageError;
-      return line;
+      out += '\n';
+      out.append(kTextColumn, ' ');
+    }
+    const std::size_t end = std::min(text.find('\n'), text.size());
+    out += text.substr(0, end);
+    text.remove_prefix(std::min(end + 1, text.size()));
+  }
+  out += '\n';
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(std::span<const char* const> arguments) {
+  CommandLine result;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    std::string_view argument = arguments[i];
+    std::string_view name = argument;
+    std::string_view value;
+    bool valueGiven = false;
+    if (const std::size_t equals = argument.find('=');
+        argument.starts_with("--") && equals != std::string_view::npos) {
+      name = argument.substr(0, equals);
+      value = argument.substr(equals + 1);
+      valueGiven = true;
+    }
+    const OptionRow* row = findOption(name);
+    if (row == nullptr) {
+      result.error = "unknown argument: " + std::string(argument);
+      return result;
+    }
+    if (row->standsAlone && arguments.size() != 1) {
+      result.error = std::string(row->name) + " stands alone";
+      return result;
+    }
+    if (row->takesValue && !valueGiven) {
+      if (i + 1 == arguments.size()) {
+        result.error = std::string(row->name) + " needs a value";
+        return result;
+      }
+      value = arguments[++i];
+    } else if (!row->takesValue && valueGiven) {
+      result.error = std::string(row->name) + " takes no value";
+      return result;
+    }
+    if (std::string refused = row->apply(result.settings, value); !refused.empty()) {
+      result.error = std::move(refused);
+      return result;
     }
   }
-  return line;
+  return result;
+}
+
+std::optional<int> answerWithoutRunning(const CommandLine& line, std::string_view version,
+                                        std::FILE* out, std::FILE* err) {
+  if (!line.understood()) {
+    std::fwrite(usageLine().data(), 1, usageLine().size(), err);
+    return 2;
+  }
+  if (line.settings.help) {
+    const std::string text = helpText();
+    std::fwrite(text.data(), 1, text.size(), out);
+  } else if (line.settings.version) {
+    std::fprintf(out, "routeplotter %.*s\n", static_cast<int>(version.size()), version.data());
+  } else {
+    return std::nullopt;
+  }
+  if (std::fflush(out) == 0 && std::ferror(out) == 0) return 0;
+  const int error = errno;
+  std::fprintf(err, "routeplotter: cannot write to standard output: %s\n", std::strerror(error));
+  return 1;
+}
+
+std::string_view usageLine() { return "usage: routeplotter [--help | --version]\n"; }
+
+std::string helpText() {
+  std::string text =
+      "routeplotter: a text-mode passage planner.\n"
+      "\n" +
+      std::string(usageLine()) +
+      "\n"
+      "Type a leg number (0 for the point of departure) at \"leg:\", then its\n"
+      "position as ddmmmm ddmmmm (degrees and hundredths of a minute, latitude\n"
+      "then longitude, north and west positive); q ends the entry and shows\n"
+      "distance, running total and course for every leg.\n"
+      "\n"
+      "Options:\n";
+  for (const OptionRow& option : kOptions) {
+    const std::string name = option.shortName.empty()
+                                 ? std::string(option.name)
+                                 : std::string(option.shortName) + ", " + std::string(option.name);
+    appendHelpRow(text, HelpRow{name, option.help});
+  }
+  text += "\nEnvironment:\n";
+  for (const HelpRow& setting : kEnvironment) appendHelpRow(text, setting);
+  text +=
+      "\n"
+      "Exit status: 0 after quit or Ctrl-C, 255 after a failure, 2 for a bad argument.\n"
+      "\n"
+      "The manual page, man routeplotter, tells the whole dialogue, what the screen\n"
+      "needs, the keys, the settings and every failure message.\n";
+  return text;
 }
 
 }  // namespace rp

@@ -1,24 +1,44 @@
 #pragma once
 
+#include <cstdio>
+#include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 
 namespace rp {
 
-// What the command line asks of a run. Every option that changes the run
-// is a field here, so the run gets its settings in one piece.
-struct RunSettings {
-  // Positions in every hemisphere, typed as a navigator writes them.
-  bool world = false;
+// What the command line asks of this run. A new option is one field here
+// and one row in the option table (app/command_line.cpp).
+struct Settings {
+  bool help = false;     // -h, --help: the help text, no run
+  bool version = false;  // --version: the version line, no run
+  bool world = false;    // --world: positions in every hemisphere
 };
 
+// The settings, or why the line was refused (error is then not empty and
+// the program answers with the usage line and status 2).
 struct CommandLine {
-  enum class Action { kRun, kHelp, kVersion, kUsageError };
-  Action action = Action::kRun;
-  RunSettings settings;
+  Settings settings;
+  std::string error;
+
+  bool understood() const { return error.empty(); }
 };
 
-// The arguments after the program's name. --help and --version stand
-// alone; an unknown or repeated argument is a usage error.
+// The arguments after the program's name.
 CommandLine parseCommandLine(std::span<const char* const> arguments);
+
+// Answers --help and --version on out, a refused line on err; returns the
+// exit status then, or nothing when the program is to run. What was written
+// must arrive (a full disk, a closed pipe): otherwise a message on err and
+// status 1.
+std::optional<int> answerWithoutRunning(const CommandLine& line, std::string_view version,
+                                        std::FILE* out, std::FILE* err);
+
+// The line a refused command line is answered with, on standard error.
+std::string_view usageLine();
+
+// The text of --help, on standard output.
+std::string helpText();
 
 }  // namespace rp

@@ -1,12 +1,10 @@
 // routeplotter's entry point: the command line, then the Linux platform
 // roles, then the program, which ends the process itself.
 
-#include <cerrno>
 #include <clocale>
 #include <cstdio>
-#include <cstring>
 #include <memory>
-#include <span>
+#include <optional>
 
 #include "app/command_line.h"
 #include "app/program.h"
@@ -17,45 +15,6 @@
 #include "platform/linux/terminal.h"
 
 namespace {
-
-// Pinned by the command-line tests; --help tells the run's options.
-constexpr const char* kUsage = "usage: routeplotter [--help | --version]\n";
-
-void printHelp() {
-  std::fputs(
-      "routeplotter: a text-mode passage planner.\n"
-      "\n"
-      "usage: routeplotter [--world | --help | --version]\n"
-      "\n"
-      "Type a leg number (0 for the point of departure) at \"leg:\", then its\n"
-      "position as ddmmmm ddmmmm (degrees and hundredths of a minute, latitude\n"
-      "then longitude, north and west positive); q ends the entry and shows\n"
-      "distance, running total and course for every leg.\n"
-      "\n"
-      "  --world   positions in every hemisphere, typed as a navigator writes\n"
-      "            them: 41 30.00N 071 00.00W, 33 51.5S 151 12.7E, 41.5N 71W\n"
-      "\n"
-      "Environment:\n"
-      "  ROUTEPLOTTER_LPT1   the printer: lp:QUEUE, lp: for the default queue, or a\n"
-      "                      device node, named pipe or existing file (default: the\n"
-      "                      default print queue, else /dev/lp0)\n"
-      "  NO87                a text written once at start\n"
-      "\n"
-      "Exit status: 0 after quit or Ctrl-C, 255 after a failure, 2 for a bad argument.\n"
-      "\n"
-      "The manual page, man routeplotter, tells the whole dialogue, the keys, the\n"
-      "settings and every failure message.\n",
-      stdout);
-}
-
-// What --help and --version wrote must have arrived (a full disk, a closed
-// pipe): otherwise a message on standard error and a failing status.
-int finishStandardOutput() {
-  if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return 0;
-  const int error = errno;
-  std::fprintf(stderr, "routeplotter: cannot write to standard output: %s\n", std::strerror(error));
-  return 1;
-}
 
 // A terminal that cannot serve as a screen while standard output is the
 // console: the first console operation reports "Device unavailable".
@@ -79,20 +38,10 @@ class HiddenScreen : public rp::NullScreen {
 
 int main(int argc, char** argv) {
   rp::openClosedStandardHandles();
-  const rp::CommandLine commandLine =
-      rp::parseCommandLine(std::span<const char* const>(argv + 1, argc > 1 ? argc - 1 : 0));
-  switch (commandLine.action) {
-    case rp::CommandLine::Action::kHelp:
-      printHelp();
-      return finishStandardOutput();
-    case rp::CommandLine::Action::kVersion:
-      std::printf("routeplotter %s\n", ROUTEPLOTTER_VERSION);
-      return finishStandardOutput();
-    case rp::CommandLine::Action::kUsageError:
-      std::fputs(kUsage, stderr);
-      return 2;
-    case rp::CommandLine::Action::kRun:
-      break;
+  const rp::CommandLine line = rp::parseCommandLine({argv + 1, argv + argc});
+  if (const std::optional<int> status =
+          rp::answerWithoutRunning(line, ROUTEPLOTTER_VERSION, stdout, stderr)) {
+    return *status;
   }
 
   // The locale tells whether the terminal takes UTF-8.
@@ -135,5 +84,5 @@ int main(int argc, char** argv) {
   }
 
   rp::runProgram(rp::PlatformRoles{*screen, *tone, *keyboard, handles, devices, process},
-                 commandLine.settings);
+                 line.settings);
 }

@@ -25,15 +25,16 @@ class PromptedAnswers : public Answers {
 };
 
 // Everything of one run, built in the order the parts need each other. The
-// end is built first and only bound to the console and the channel table,
-// so that every part below can end the program through it.
+// end is built first and only bound to the console, its screen and the
+// channel table, so that every part below can end the program through it.
 class Program {
  public:
-  Program(const PlatformRoles& roles, const RunSettings& settings)
-      : end_(console_, roles.keyboard, roles.handles, roles.process, channels_),
-        console_(roles.screen, roles.tone, roles.handles, end_),
+  Program(const PlatformRoles& roles, const Settings& settings)
+      : end_(console_, screen_, roles.keyboard, roles.handles, roles.process, channels_),
+        screen_(roles.screen, end_),
+        console_(screen_, roles.tone, roles.handles),
         channels_(roles.devices, end_),
-        input_(console_, roles.keyboard, roles.handles, end_),
+        input_(console_, screen_, roles.keyboard, roles.handles, end_),
         answers_(input_),
         arithmetic_(end_),
         dialogue_(console_, answers_, channels_, arithmetic_, end_,
@@ -47,6 +48,7 @@ class Program {
 
  private:
   ProgramEnd end_;
+  ScreenModel screen_;
   Console console_;
   ChannelTable channels_;
   PromptedInput input_;
@@ -57,7 +59,7 @@ class Program {
 
 }  // namespace
 
-void runProgram(const PlatformRoles& roles, const RunSettings& settings) {
+void runProgram(const PlatformRoles& roles, const Settings& settings) {
   Program program(roles, settings);
   program.run();
 }

@@ -23,6 +23,6 @@ struct PlatformRoles {
 
 // Start-up settings, the dialogue, and the end it comes to. Never returns:
 // the process role ends the program. No settings is the default run.
-[[noreturn]] void runProgram(const PlatformRoles& roles, const RunSettings& settings = {});
+[[noreturn]] void runProgram(const PlatformRoles& roles, const Settings& settings = {});
 
 }  // namespace rp

@@ -279,8 +279,8 @@ bool LineEditor::nothing() { return true; }
 
 bool LineEditor::tone() { return false; }
 
-LineView::LineView(Console& console) : console_(console), width_(console.width()) {
-  const ScreenPosition start = console.screenCursor();
+LineView::LineView(ScreenModel& screen) : screen_(screen), width_(screen.width()) {
+  const ScreenPosition start = screen.cursor();
   startRow_ = start.row;
   startOffset_ = static_cast<std::size_t>(start.column - 1);
 }
@@ -303,8 +303,8 @@ ScreenPosition LineView::positionAfter(std::size_t index) const {
 // Scrolls the window until the given row of the line lies inside it; the
 // line's own start moves up with the window.
 void LineView::makeRoomFor(int row) {
-  while (row > console_.windowBottom()) {
-    console_.scrollWindow();
+  while (row > screen_.windowBottom()) {
+    screen_.scrollWindow();
     --startRow_;
     --row;
   }
@@ -331,7 +331,7 @@ void LineView::show(const Text& text, std::size_t cursorIndex) {
   if (to > from) {
     lowest = std::max(lowest, cell(to - 1).row);
   }
-  if (lowest > console_.windowBottom()) {
+  if (lowest > screen_.windowBottom()) {
     const int before = startRow_;
     makeRoomFor(lowest);
     visible.row -= before - startRow_;
@@ -346,14 +346,14 @@ void LineView::show(const Text& text, std::size_t cursorIndex) {
     for (std::size_t j = i; j < i + n; ++j) {
       cells.push_back(j < text.size() ? text[j] : ' ');
     }
-    console_.writeCellsAt(at, cells);
+    screen_.writeCellsAt(at, cells);
     i += n;
   }
   shown_ = text;
 
   visible.column = std::min(visible.column, width_);
-  visible.row = std::clamp(visible.row, 1, console_.windowBottom());
-  console_.showCursorOn(visible);
+  visible.row = std::clamp(visible.row, 1, screen_.windowBottom());
+  screen_.showCursorOn(visible);
 }
 
 }  // namespace rp

@@ -6,7 +6,7 @@
 
 #include "platform/keyboard.h"
 #include "platform/text_screen.h"
-#include "services/console.h"
+#include "services/screen_model.h"
 #include "services/text.h"
 
 namespace rp {
@@ -103,8 +103,8 @@ class LineEditor {
 // least writing that brings the screen to a new state of the line.
 class LineView {
  public:
-  // The line starts at the console's screen cursor.
-  explicit LineView(Console& console);
+  // The line starts at the screen's cursor.
+  explicit LineView(ScreenModel& screen);
 
   // Shows the text with the visible cursor on the cursor index.
   void show(const Text& text, std::size_t cursorIndex);
@@ -116,7 +116,7 @@ class LineView {
   ScreenPosition cell(std::size_t index) const;
   void makeRoomFor(int row);
 
-  Console& console_;
+  ScreenModel& screen_;
   int width_;
   int startRow_;
   std::size_t startOffset_;  // cells before the line on its first row

@@ -7,9 +7,10 @@
 
 namespace rp {
 
-ProgramEnd::ProgramEnd(Console& console, Keyboard& keyboard, StdHandles& handles, Process& process,
-                       ChannelTable& channels)
+ProgramEnd::ProgramEnd(Console& console, ScreenModel& screen, Keyboard& keyboard,
+                       StdHandles& handles, Process& process, ChannelTable& channels)
     : console_(console),
+      screen_(screen),
       keyboard_(keyboard),
       handles_(handles),
       process_(process),
@@ -83,7 +84,7 @@ void ProgramEnd::closingPrompt() {
   }
   console_.lineEnd();
   console_.putText(kClosingPrompt);
-  console_.flush();
+  screen_.flush();
   process_.sleepMs(kClosingPromptDelayMs);
   // A key pressed before or during the report must not answer the prompt.
   keyboard_.discardWaiting();
@@ -92,7 +93,7 @@ void ProgramEnd::closingPrompt() {
 }
 
 void ProgramEnd::finish(int status) {
-  console_.restoreAtEnd();
+  screen_.restoreAtEnd();
   process_.setDeviceErrorPrompts(true);
   process_.exit(status);
   std::abort();  // a process role whose exit returns is a fault of its own

@@ -8,6 +8,7 @@
 #include "services/console.h"
 #include "services/ending_interface.h"
 #include "services/printer_channel.h"
+#include "services/screen_model.h"
 #include "services/text.h"
 
 namespace rp {
@@ -20,10 +21,10 @@ inline constexpr int kFailureStatus = -1;  // 255 to a shell
 // The one place where the program stops: quit, failure or interrupt.
 class ProgramEnd : public ProgramEnding {
  public:
-  // The console and the channel table are only bound here, not used, so they
-  // may be built after this object.
-  ProgramEnd(Console& console, Keyboard& keyboard, StdHandles& handles, Process& process,
-             ChannelTable& channels);
+  // The console, its screen and the channel table are only bound here, not
+  // used, so they may be built after this object.
+  ProgramEnd(Console& console, ScreenModel& screen, Keyboard& keyboard, StdHandles& handles,
+             Process& process, ChannelTable& channels);
 
   // The settings the ends rely on, before the dialogue starts; the NO87 text
   // is the only output before the screen is cleared.
@@ -40,6 +41,7 @@ class ProgramEnd : public ProgramEnding {
   [[noreturn]] void finish(int status);
 
   Console& console_;
+  ScreenModel& screen_;
   Keyboard& keyboard_;
   StdHandles& handles_;
   Process& process_;

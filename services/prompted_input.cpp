@@ -29,9 +29,9 @@ struct PromptedInput::Line {
   }
 };
 
-PromptedInput::PromptedInput(Console& console, Keyboard& keyboard, StdHandles& handles,
-                             ProgramEnding& ending)
-    : console_(console), keyboard_(keyboard), handles_(handles), ending_(ending) {}
+PromptedInput::PromptedInput(Console& console, ScreenModel& screen, Keyboard& keyboard,
+                             StdHandles& handles, ProgramEnding& ending)
+    : console_(console), screen_(screen), keyboard_(keyboard), handles_(handles), ending_(ending) {}
 
 Text PromptedInput::lineInput(std::string_view prompt) {
   console_.putText(prompt);
@@ -57,7 +57,7 @@ Text PromptedInput::itemInput(std::string_view prompt, bool questionMark) {
 Text PromptedInput::readLine() {
   Line line;
   if (handles_.inputIsKeyboard() || !console_.streamMode()) {
-    line.view.emplace(console_);
+    line.view.emplace(screen_);
     line.show();
   }
   for (;;) {
@@ -96,7 +96,7 @@ bool PromptedInput::act(Line& line, KeyAction key) {
     ending_.interruptProgram();
   }
   if (key.action == EditAction::kToggleKeyLabels) {
-    console_.toggleKeyLabels();
+    screen_.toggleKeyLabels();
   } else if (!line.editor.apply(key)) {
     console_.beep();
   }
@@ -124,7 +124,7 @@ KeyEvent PromptedInput::nextKeyboardKey(const Line& line) {
   }
   const KeyEvent key = keyboard_.readKey();
   if (wait) {
-    console_.setCursorShape(CursorShape::kHidden);
+    screen_.setCursorShape(CursorShape::kHidden);
   }
   return key;
 }
@@ -136,7 +136,7 @@ PromptedInput::Key PromptedInput::nextByte(const Line& line) {
     }
     const std::optional<std::uint8_t> byte = handles_.readByte();
     if (line.view) {
-      console_.setCursorShape(CursorShape::kHidden);
+      screen_.setCursorShape(CursorShape::kHidden);
     }
     if (!byte) {
       parkCursor(line);
@@ -156,14 +156,14 @@ PromptedInput::Key PromptedInput::nextByte(const Line& line) {
 }
 
 void PromptedInput::showWaitingCursor(const Line& line) {
-  console_.setCursorShape(line.editor.insertMode() ? CursorShape::kInsertBlock
-                                                   : CursorShape::kUnderline);
-  console_.flush();
+  screen_.setCursorShape(line.editor.insertMode() ? CursorShape::kInsertBlock
+                                                  : CursorShape::kUnderline);
+  screen_.flush();
 }
 
 void PromptedInput::parkCursor(const Line& line) {
   if (line.view) {
-    console_.moveScreenCursor(line.view->positionAfter(line.editor.text().size()));
+    screen_.moveCursor(line.view->positionAfter(line.editor.text().size()));
   }
 }
 
@@ -171,19 +171,19 @@ void PromptedInput::parkCursor(const Line& line) {
 // lands on a part of the typed line.
 void PromptedInput::endLine(const Line& line) {
   if (line.view) {
-    console_.moveScreenCursor(line.view->positionAfter(line.editor.text().size()));
+    screen_.moveCursor(line.view->positionAfter(line.editor.text().size()));
   }
   if (console_.streamMode()) {
     // Standard output gets the line once, now that it is final.
     if (line.view) {
-      console_.screenLineEnd();
+      screen_.lineEnd();
     }
     console_.putText(line.editor.text());
   }
   console_.lineEnd();
   // The program works on the answer now (a printout may wait on a slow
   // printer): the terminal must not show a cursor that waits for input.
-  console_.flush();
+  screen_.flush();
 }
 
 }  // namespace rp

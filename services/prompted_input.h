@@ -8,6 +8,7 @@
 #include "platform/std_handles.h"
 #include "services/console.h"
 #include "services/ending_interface.h"
+#include "services/screen_model.h"
 #include "services/text.h"
 
 namespace rp {
@@ -17,7 +18,8 @@ struct KeyAction;
 // The two ways an answer is read, sharing one line editor.
 class PromptedInput {
  public:
-  PromptedInput(Console& console, Keyboard& keyboard, StdHandles& handles, ProgramEnding& ending);
+  PromptedInput(Console& console, ScreenModel& screen, Keyboard& keyboard, StdHandles& handles,
+                ProgramEnding& ending);
 
   // The whole line as typed.
   Text lineInput(std::string_view prompt);
@@ -45,6 +47,7 @@ class PromptedInput {
   void endLine(const Line& line);
 
   Console& console_;
+  ScreenModel& screen_;
   Keyboard& keyboard_;
   StdHandles& handles_;
   ProgramEnding& ending_;

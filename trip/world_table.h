@@ -16,24 +16,22 @@ namespace rp {
 //   15-16  blanks
 //   17-27  longitude                       "071~00.00'W"
 //   28-37  two blanks, the leg's miles     "  #####.##"
-//   38-47  two blanks, the running total   "  #####.##"
+//   38-47  a blank, the running total      " ######.##"
 //   48-55  two blanks, the true course     "  ###.#~"
-//   56-77  free, kept for two more columns: a magnetic course
-//          ("  ###.#~", 56-63) and a time (64-77).
+//   56-79  free, kept for two more columns: a magnetic course and a time.
 //
 // The positions are written as the echo of an entered position writes
 // them, with zeros: two digits of latitude degrees, three of longitude. The
 // figures go through the field formatter, as in the fixed form's table.
-// A leg is at most about 15300 miles; a running total from 100000 miles on
-// takes a "%" and a sixth digit, so a line is at most 57 characters now,
-// and 79 with the two columns to come: always under the printer's break
-// after the 80th.
+// No figure overflows its field: a leg is at most about 15300 miles (half
+// the globe both ways), fifty of them under 800000, and the course at most
+// 360.0. So every line is 55 characters, and 79 at most with the columns to
+// come: always under the printer's break after the 80th.
 inline constexpr std::string_view kWorldLegTemplate = "##: ";
-inline constexpr std::string_view kWorldFiguresTemplate = "  #####.##  #####.##  ###.#!";
-// A line's length when no figure overflows, and the last column the two
-// columns to come may fill.
+inline constexpr std::string_view kWorldFiguresTemplate = "  #####.## ######.##  ###.#!";
+// The columns to come start after kWorldLineWidth and end by kWorldLineRoom.
 inline constexpr int kWorldLineWidth = 55;
-inline constexpr int kWorldLineRoom = 77;
+inline constexpr int kWorldLineRoom = 79;
 
 // The words stand over their columns: right-aligned over the figures.
 inline constexpr std::string_view kWorldColumnHeader =

@@ -90,6 +90,9 @@ class ScreenWriter : public TextScreen {
   bool lineDrawingOn_ = false;
   bool lineDrawingEnabled_ = false;  // enacs sent
   bool attributesSent_ = false;
+  // The caller keeps the cursor and tells of each change; what was told
+  // last waits here for the next flush, which sends only what the terminal
+  // does not show yet (a hide and a show in between send nothing).
   std::optional<ScreenPosition> wantedCursor_;
   std::optional<CursorShape> wantedShape_;  // none: never set
   std::optional<CursorShape> sentShape_;    // none: as the terminal had it

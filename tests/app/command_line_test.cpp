@@ -2,46 +2,186 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <optional>
+#include <string>
 #include <vector>
-
-#include "tests/fakes/case_name.h"
 
 namespace rp {
 namespace {
 
-using Action = CommandLine::Action;
-
-struct ArgumentsCase {
-  const char* name;
+// One command line and what it must come to: the settings, or a refusal.
+struct Vector {
   std::vector<const char*> arguments;
-  Action action;
-  bool world;
+  bool understood;
+  Settings settings;
 };
 
-class Arguments : public ::testing::TestWithParam<ArgumentsCase> {};
+// What a vector names in a failure message.
+std::string shown(const std::vector<const char*>& arguments) {
+  std::string text = "routeplotter";
+  for (const char* argument : arguments) text += std::string(" '") + argument + "'";
+  return text;
+}
 
-TEST_P(Arguments, GiveTheirActionAndSettings) {
-  const CommandLine line = parseCommandLine(GetParam().arguments);
-  EXPECT_EQ(line.action, GetParam().action);
-  if (line.action == Action::kRun) {
-    EXPECT_EQ(line.settings.world, GetParam().world);
+Settings help() {
+  Settings s;
+  s.help = true;
+  return s;
+}
+
+Settings version() {
+  Settings s;
+  s.version = true;
+  return s;
+}
+
+Settings world() {
+  Settings s;
+  s.world = true;
+  return s;
+}
+
+const Vector kVectors[] = {
+    {{}, true, Settings{}},
+    {{"--world"}, true, world()},
+    // --world is a switch: no value, once.
+    {{"--world=yes"}, false, {}},
+    {{"--world", "--help"}, false, {}},
+    {{"--World"}, false, {}},
+    {{"--help"}, true, help()},
+    {{"-h"}, true, help()},
+    {{"--version"}, true, version()},
+    // --help and --version answer alone.
+    {{"--help", "--version"}, false, {}},
+    {{"--version", "--help"}, false, {}},
+    {{"--help", "--help"}, false, {}},
+    {{"-h", "--version"}, false, {}},
+    {{"-h", "-h"}, false, {}},
+    {{"trip.txt", "-h"}, false, {}},
+    // Options are whole words, of the case they are written in, without a value.
+    {{"--hel"}, false, {}},
+    {{"--HELP"}, false, {}},
+    {{"--help=yes"}, false, {}},
+    {{"--version="}, false, {}},
+    {{"-x"}, false, {}},
+    {{"-H"}, false, {}},
+    {{"-hh"}, false, {}},
+    {{"-h=1"}, false, {}},
+    {{"--h"}, false, {}},
+    {{"-"}, false, {}},
+    {{"--"}, false, {}},
+    {{""}, false, {}},
+    {{"trip.txt"}, false, {}},
+    {{"trip.txt", "--help"}, false, {}},
+};
+
+TEST(CommandLineTest, EveryVectorGivesItsSettingsOrIsRefused) {
+  for (const Vector& vector : kVectors) {
+    SCOPED_TRACE(shown(vector.arguments));
+    const CommandLine line = parseCommandLine(vector.arguments);
+    EXPECT_EQ(line.understood(), vector.understood) << line.error;
+    if (!line.understood()) continue;
+    EXPECT_EQ(line.settings.help, vector.settings.help);
+    EXPECT_EQ(line.settings.version, vector.settings.version);
+    EXPECT_EQ(line.settings.world, vector.settings.world);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    CommandLines, Arguments,
-    ::testing::Values(
-        ArgumentsCase{"None", {}, Action::kRun, false},
-        ArgumentsCase{"World", {"--world"}, Action::kRun, true},
-        ArgumentsCase{"Help", {"--help"}, Action::kHelp, false},
-        ArgumentsCase{"Version", {"--version"}, Action::kVersion, false},
-        ArgumentsCase{"WorldTwice", {"--world", "--world"}, Action::kUsageError, false},
-        ArgumentsCase{"HelpWithWorld", {"--world", "--help"}, Action::kUsageError, false},
-        ArgumentsCase{"Unknown", {"--wrold"}, Action::kUsageError, false},
-        ArgumentsCase{"ShortFormIsNotKnown", {"-w"}, Action::kUsageError, false},
-        ArgumentsCase{"Empty", {""}, Action::kUsageError, false},
-        ArgumentsCase{"AFile", {"trip.gpx"}, Action::kUsageError, false}),
-    rp::testing::caseName);
+TEST(CommandLineTest, ARefusalSaysWhatWasWrong) {
+  const std::vector<const char*> unknown{"--speed"};
+  EXPECT_EQ(parseCommandLine(unknown).error, "unknown argument: --speed");
+  const std::vector<const char*> withValue{"--help=1"};
+  EXPECT_EQ(parseCommandLine(withValue).error, "--help takes no value");
+  const std::vector<const char*> notAlone{"--version", "--version"};
+  EXPECT_EQ(parseCommandLine(notAlone).error, "--version stands alone");
+}
+
+// The two streams of one answer, in memory.
+class Answer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    out_ = std::tmpfile();
+    err_ = std::tmpfile();
+    ASSERT_NE(out_, nullptr);
+    ASSERT_NE(err_, nullptr);
+  }
+  void TearDown() override {
+    if (out_ != nullptr) std::fclose(out_);
+    if (err_ != nullptr) std::fclose(err_);
+  }
+
+  std::optional<int> answer(std::vector<const char*> arguments) {
+    return answerWithoutRunning(parseCommandLine(arguments), "1.2.3", out_, err_);
+  }
+
+  static std::string contents(std::FILE* stream) {
+    std::fflush(stream);
+    std::rewind(stream);
+    std::string text;
+    for (int c; (c = std::fgetc(stream)) != EOF;) text += static_cast<char>(c);
+    return text;
+  }
+
+  std::FILE* out_ = nullptr;
+  std::FILE* err_ = nullptr;
+};
+
+TEST_F(Answer, HelpAndVersionGoToStandardOutputWithStatusZero) {
+  EXPECT_EQ(answer({"--help"}), 0);
+  EXPECT_EQ(contents(out_), helpText());
+  EXPECT_EQ(contents(err_), "");
+  std::fclose(out_);
+  out_ = std::tmpfile();
+  ASSERT_NE(out_, nullptr);
+  EXPECT_EQ(answer({"--version"}), 0);
+  EXPECT_EQ(contents(out_), "routeplotter 1.2.3\n");
+}
+
+TEST_F(Answer, ShortHIsHelp) {
+  EXPECT_EQ(answer({"-h"}), 0);
+  EXPECT_EQ(contents(out_), helpText());
+  EXPECT_EQ(contents(err_), "");
+}
+
+// Every option and setting in its own entry, and not a line that an 80-column
+// terminal would wrap.
+TEST(HelpTextTest, NamesEveryOptionAndFitsEightyColumns) {
+  const std::string text = helpText();
+  for (const char* entry : {"\n  -h, --help          ", "\n  --version           ",
+                            "\n  ROUTEPLOTTER_LPT1   ", "\n  NO87                "}) {
+    EXPECT_NE(text.find(entry), std::string::npos) << entry;
+  }
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    EXPECT_LE(end - start, 80u) << text.substr(start, end - start);
+  }
+  EXPECT_EQ(start, text.size()) << "the text ends with a line end";
+}
+
+TEST_F(Answer, ARefusedLineIsTheUsageLineOnStandardErrorWithStatusTwo) {
+  EXPECT_EQ(answer({"-x"}), 2);
+  EXPECT_EQ(contents(out_), "");
+  EXPECT_EQ(contents(err_), usageLine());
+  EXPECT_EQ(usageLine(), "usage: routeplotter [--help | --version]\n");
+}
+
+TEST_F(Answer, NoOptionRunsTheProgramAndWritesNothing) {
+  EXPECT_EQ(answer({}), std::nullopt);
+  EXPECT_EQ(contents(out_), "");
+  EXPECT_EQ(contents(err_), "");
+}
+
+TEST_F(Answer, AnAnswerThatCannotBeWrittenFailsWithAMessage) {
+  std::FILE* full = std::fopen("/dev/full", "w");
+  ASSERT_NE(full, nullptr);
+  EXPECT_EQ(answerWithoutRunning(parseCommandLine(std::vector<const char*>{"--version"}), "1.2.3",
+                                 full, err_),
+            1);
+  std::fclose(full);
+  EXPECT_EQ(contents(err_),
+            "routeplotter: cannot write to standard output: No space left on device\n");
+}
 
 }  // namespace
 }  // namespace rp

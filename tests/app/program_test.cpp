@@ -23,7 +23,7 @@ class ProgramTest : public ::testing::Test {
     handles.input = std::move(input);
   }
 
-  int run(const RunSettings& settings = {}) {
+  int run(const Settings& settings = {}) {
     try {
       runProgram(PlatformRoles{screen, tone, keyboard, handles, devices, process}, settings);
     } catch (const ProcessExited& exited) {
@@ -223,11 +223,17 @@ TEST_F(ProgramTest, NoScreenOfItsOwnFailsAtTheFirstConsoleOperation) {
   EXPECT_TRUE(std::regex_search(handles.output, report)) << handles.output;
 }
 
+Settings worldRun() {
+  Settings settings;
+  settings.world = true;
+  return settings;
+}
+
 TEST_F(ProgramTest, AWorldSessionInStreamModeWritesExactlyTheseBytes) {
   // Ouistreham from Le Havre across Greenwich, with a slip on the way.
   bothRedirected(
       "0\r\n49 29.00N 0 06.00E\r\n1\n49 17.00N 0 15.00\n49 17.00N 0 15.00W\nq\nn\nn\nq\n");
-  EXPECT_EQ(run(RunSettings{.world = true}), 0);
+  EXPECT_EQ(run(worldRun()), 0);
   const std::string banner =
       "                           ROUTEPLOTTER\r\n"
       "\r\n"
@@ -269,7 +275,7 @@ TEST_F(ProgramTest, AWorldSessionInStreamModeWritesExactlyTheseBytes) {
 TEST_F(ProgramTest, AWorldRunThatEndsAtThePositionPromptReportsThePastEnd) {
   // Refused lines never lead back to "leg:": the input runs out at the prompt.
   bothRedirected("1\n91N 71W\n");
-  EXPECT_EQ(run(RunSettings{.world = true}), -1);
+  EXPECT_EQ(run(worldRun()), -1);
   const std::regex report(
       "latitude longitude : 91N 71W\r\nInput not valid - try again\r\nlatitude longitude : "
       "\r\nInput past end of file in module WPT      at address [0-9A-F]{4}:[0-9A-F]{4}\r\n$");

@@ -9,6 +9,7 @@
 
 #include "services/console.h"
 #include "services/prompted_input.h"
+#include "services/screen_model.h"
 #include "tests/fakes/fakes.h"
 
 namespace rp::testing {
@@ -78,13 +79,15 @@ inline MemoryStdHandles makeHandles(const RigOptions& o) {
   return h;
 }
 
-// Every role faked; the console and prompted input built on them.
+// Every role faked; the screen model, the console and prompted input built
+// on them.
 struct ConsoleRig {
   explicit ConsoleRig(RigOptions o = {})
       : screen(o.columns, o.rows),
         handles(makeHandles(o)),
-        console(screen, tone, handles, ending),
-        input(console, keyboard, handles, ending) {}
+        model(screen, ending),
+        console(model, tone, handles),
+        input(console, model, keyboard, handles, ending) {}
 
   int tones() const { return static_cast<int>(tone.tones.size()); }
 
@@ -93,6 +96,7 @@ struct ConsoleRig {
   MemoryStdHandles handles;
   ThrowingEnding ending;
   ScriptedKeyboard keyboard;
+  ScreenModel model;
   Console console;
   PromptedInput input;
 };

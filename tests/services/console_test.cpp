@@ -38,7 +38,7 @@ TEST_P(ConsoleFit, PrintLineLeavesRowsAndCursor) {
   for (std::size_t i = 0; i < c.rows.size(); ++i) {
     EXPECT_EQ(rig.screen.trimmedRow(static_cast<int>(i) + 1), c.rows[i]) << "row " << i + 1;
   }
-  EXPECT_EQ(rig.console.screenCursor(), c.cursor);
+  EXPECT_EQ(rig.model.cursor(), c.cursor);
   EXPECT_EQ(rig.screen.cursor, c.cursor);
   EXPECT_EQ(rig.console.column(), 0);
 }
@@ -81,13 +81,13 @@ TEST(ConsoleScroll, LineEndsAtTheWindowBottomScrollRowsOneTo24Only) {
   EXPECT_EQ(rig.screen.trimmedRow(23).substr(0, 7), "line 30");
   EXPECT_EQ(rig.screen.trimmedRow(24), "");
   EXPECT_EQ(rig.screen.row(25), repeated(80, '#'));
-  EXPECT_EQ(rig.console.screenCursor(), (ScreenPosition{24, 1}));
+  EXPECT_EQ(rig.model.cursor(), (ScreenPosition{24, 1}));
 }
 
 TEST(ConsoleScroll, WrapOnTheBottomRowScrollsToo) {
   ConsoleRig rig;
   rig.console.clearScreen();
-  rig.console.moveScreenCursor({24, 1});
+  rig.model.moveCursor({24, 1});
   rig.console.putText(repeated(85, 'x'));
   EXPECT_EQ(rig.screen.scrolls, 1);
   EXPECT_EQ(rig.screen.trimmedRow(23), repeated(80, 'x'));
@@ -123,7 +123,7 @@ TEST_P(ConsoleControl, ByteHasItsEffect) {
   for (std::size_t i = 0; i < c.rows.size(); ++i) {
     EXPECT_EQ(rig.screen.trimmedRow(static_cast<int>(i) + 1), c.rows[i]) << "row " << i + 1;
   }
-  EXPECT_EQ(rig.console.screenCursor(), c.cursor);
+  EXPECT_EQ(rig.model.cursor(), c.cursor);
   EXPECT_EQ(rig.screen.cursor, (ScreenPosition{c.cursor.row, std::min(c.cursor.column, 80)}));
   EXPECT_EQ(rig.tones(), c.tones);
   EXPECT_EQ(rig.screen.scrolls, 0);
@@ -175,7 +175,7 @@ TEST_P(ConsoleNarrowTab, TabEndsOnEveryWidth) {
   for (std::size_t i = 0; i < c.rows.size(); ++i) {
     EXPECT_EQ(rig.screen.trimmedRow(static_cast<int>(i) + 1), c.rows[i]) << "row " << i + 1;
   }
-  EXPECT_EQ(rig.console.screenCursor(), c.cursor);
+  EXPECT_EQ(rig.model.cursor(), c.cursor);
   EXPECT_EQ(rig.screen.scrolls, 0);
 }
 
@@ -205,7 +205,7 @@ TEST(ConsoleControl, LeftFromColumnOneLandsInTheLastColumnOfTheRowAbove) {
 TEST(ConsoleControl, DownStaysOnTheBottomRowWithoutScrolling) {
   ConsoleRig rig;
   rig.console.clearScreen();
-  rig.console.moveScreenCursor({24, 5});
+  rig.model.moveCursor({24, 5});
   rig.console.putText("\x1f\x1fX");
   EXPECT_EQ(rig.screen.scrolls, 0);
   EXPECT_EQ(rig.screen.cell(24, 5), 'X');
@@ -215,9 +215,9 @@ TEST(ConsoleControl, DownStaysOnTheBottomRowWithoutScrolling) {
 TEST(ConsoleControl, RightStaysInTheBottomRightCorner) {
   ConsoleRig rig;
   rig.console.clearScreen();
-  rig.console.moveScreenCursor({24, 80});
+  rig.model.moveCursor({24, 80});
   rig.console.putText("\x1c");
-  EXPECT_EQ(rig.console.screenCursor(), (ScreenPosition{24, 80}));
+  EXPECT_EQ(rig.model.cursor(), (ScreenPosition{24, 80}));
   EXPECT_EQ(rig.screen.scrolls, 0);
 }
 
@@ -247,7 +247,7 @@ TEST(ConsoleClear, BlanksAllRowsTheLastIncludedAndGoesHome) {
   for (int r = 1; r <= 25; ++r) {
     EXPECT_EQ(rig.screen.row(r), repeated(80, ' ')) << "row " << r;
   }
-  EXPECT_EQ(rig.console.screenCursor(), (ScreenPosition{1, 1}));
+  EXPECT_EQ(rig.model.cursor(), (ScreenPosition{1, 1}));
   EXPECT_EQ(rig.screen.cursor, (ScreenPosition{1, 1}));
   EXPECT_EQ(rig.tones(), 0);
   EXPECT_EQ(rig.handles.writes, 0);
@@ -256,7 +256,7 @@ TEST(ConsoleClear, BlanksAllRowsTheLastIncludedAndGoesHome) {
 TEST(ConsoleClear, DrawsTheKeyLabelRowWhenShown) {
   ConsoleRig rig;
   rig.console.clearScreen();
-  rig.console.toggleKeyLabels();
+  rig.model.toggleKeyLabels();
   rig.screen.fill('#');
   rig.console.clearScreen();
   EXPECT_EQ(rig.screen.trimmedRow(24), "");
@@ -284,7 +284,7 @@ TEST(ConsoleBeep, SoundsEightHundredHertzForAQuarterSecondAndWritesNothing) {
 
 TEST(ConsoleCursor, OutputLeavesTheCursorHidden) {
   ConsoleRig rig;
-  rig.console.setCursorShape(CursorShape::kUnderline);
+  rig.model.setCursorShape(CursorShape::kUnderline);
   rig.console.putText("ab");
   ASSERT_FALSE(rig.screen.shapeHistory.empty());
   EXPECT_EQ(rig.screen.shapeHistory.back(), CursorShape::kHidden);
@@ -417,7 +417,7 @@ TEST_P(ConsoleWithoutScreen, FirstOperationFailsAndTheReportStillReachesStandard
   rig.console.lineEnd();
   EXPECT_EQ(rig.handles.output, "\r\nDevice unavailable\r\n");
   EXPECT_EQ(rig.screen.writeCellsCalls + rig.screen.writeRepeatedCalls + rig.screen.scrolls, 0);
-  rig.console.restoreAtEnd();
+  rig.model.restoreAtEnd();
   EXPECT_EQ(rig.screen.restores, 1);
 }
 
@@ -441,8 +441,8 @@ TEST(ConsoleMode, WidthAndHeightComeFromTheScreen) {
   for (const ModeCase& c : cases) {
     ConsoleRig rig(RigOptions{.columns = c.columns, .rows = 43});
     EXPECT_EQ(rig.console.width(), c.expectedWidth) << c.columns;
-    EXPECT_EQ(rig.console.height(), 43);
-    EXPECT_EQ(rig.console.windowBottom(), 42);
+    EXPECT_EQ(rig.model.height(), 43);
+    EXPECT_EQ(rig.model.windowBottom(), 42);
   }
 }
 
@@ -452,7 +452,7 @@ TEST(ConsoleMode, FortyColumnsWrapAtForty) {
   rig.console.printLine(repeated(41, 'x'));
   EXPECT_EQ(rig.screen.trimmedRow(1), repeated(40, 'x'));
   EXPECT_EQ(rig.screen.trimmedRow(2), "x");
-  EXPECT_EQ(rig.console.screenCursor(), (ScreenPosition{3, 1}));
+  EXPECT_EQ(rig.model.cursor(), (ScreenPosition{3, 1}));
 }
 
 struct LabelCase {
@@ -469,15 +469,15 @@ TEST_P(KeyLabelRow, WholeFieldsOfEightColumns) {
   rig.screen.fill('#');
   const ScreenCounts before = ScreenCounts::of(rig.screen);
   const ScreenPosition cursor = rig.screen.cursor;
-  rig.console.toggleKeyLabels();
-  EXPECT_TRUE(rig.console.keyLabelsShown());
+  rig.model.toggleKeyLabels();
+  EXPECT_TRUE(rig.model.keyLabelsShown());
   EXPECT_EQ(rig.screen.trimmedRow(25), c.row);
   EXPECT_EQ(rig.screen.row(25).size(), static_cast<std::size_t>(c.columns));
   EXPECT_EQ(rig.screen.row(24), repeated(static_cast<std::size_t>(c.columns), '#'));
   EXPECT_EQ((ScreenCounts::of(rig.screen) - before).setCursor, 0);
   EXPECT_EQ(rig.screen.cursor, cursor);
-  rig.console.toggleKeyLabels();
-  EXPECT_FALSE(rig.console.keyLabelsShown());
+  rig.model.toggleKeyLabels();
+  EXPECT_FALSE(rig.model.keyLabelsShown());
   EXPECT_EQ(rig.screen.trimmedRow(25), "");
 }
 
@@ -502,8 +502,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, KeyLabelRow,
 TEST(KeyLabelRow, RestoreAtEndBlanksAShownRow) {
   ConsoleRig rig;
   rig.console.clearScreen();
-  rig.console.toggleKeyLabels();
-  rig.console.restoreAtEnd();
+  rig.model.toggleKeyLabels();
+  rig.model.restoreAtEnd();
   EXPECT_EQ(rig.screen.trimmedRow(25), "");
   EXPECT_EQ(rig.screen.restores, 1);
 }
@@ -512,7 +512,7 @@ TEST(KeyLabelRow, RestoreAtEndLeavesAHiddenRowAlone) {
   ConsoleRig rig;
   rig.console.clearScreen();
   rig.screen.fill('#');
-  rig.console.restoreAtEnd();
+  rig.model.restoreAtEnd();
   EXPECT_EQ(rig.screen.row(25), repeated(80, '#'));
   EXPECT_EQ(rig.screen.restores, 1);
 }

@@ -395,7 +395,7 @@ TEST(EditorCursor, FollowsTheIndexAcrossRows) {
   const std::vector<ScreenPosition> last(seen.end() - 5, seen.end());
   EXPECT_EQ(last, (std::vector<ScreenPosition>{{2, 15}, {1, 5}, {2, 15}, {2, 14}, {3, 1}}));
   // After Enter the cursor stands below the line's last row.
-  EXPECT_EQ(rig.console.screenCursor(), (ScreenPosition{3, 1}));
+  EXPECT_EQ(rig.model.cursor(), (ScreenPosition{3, 1}));
   EXPECT_EQ(rig.screen.trimmedRow(1), "leg:" + repeated(76, 'x'));
   EXPECT_EQ(rig.screen.trimmedRow(2), repeated(14, 'x'));
 }
@@ -435,7 +435,7 @@ TEST_P(EchoCosts, OnlyWhatChangedIsWritten) {
   ConsoleRig rig;
   rig.console.clearScreen();
   rig.console.putText("leg:");
-  LineView view(rig.console);
+  LineView view(rig.model);
   view.show(c.before, c.cursor);
   rig.screen.fill('#');
   const ScreenCounts before = ScreenCounts::of(rig.screen);
@@ -467,7 +467,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(EchoCosts, CursorMoveWritesNoCell) {
   ConsoleRig rig;
   rig.console.clearScreen();
-  LineView view(rig.console);
+  LineView view(rig.model);
   view.show("abcdef", 6);
   const ScreenCounts before = ScreenCounts::of(rig.screen);
   view.show("abcdef", 0);
@@ -528,7 +528,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(LongLine, ScrollsTheWindowAndKeepsTrackOfItsStart) {
   ConsoleRig rig;
   rig.console.clearScreen();
-  rig.console.moveScreenCursor({24, 1});
+  rig.model.moveCursor({24, 1});
   rig.keyboard.type(repeated(100, 'x'));
   rig.keyboard.press(kHome);
   rig.keyboard.type("A");
@@ -542,7 +542,7 @@ TEST(LongLine, ScrollsTheWindowAndKeepsTrackOfItsStart) {
   EXPECT_EQ(rig.screen.trimmedRow(23), repeated(23, 'x'));
   EXPECT_EQ(rig.screen.trimmedRow(24), "");
   EXPECT_EQ(rig.screen.trimmedRow(25), "");
-  EXPECT_EQ(rig.console.screenCursor(), (ScreenPosition{24, 1}));
+  EXPECT_EQ(rig.model.cursor(), (ScreenPosition{24, 1}));
 }
 
 TEST(LongLine, EnterOnAnEarlierRowEndsBelowTheLastRow) {
@@ -552,7 +552,7 @@ TEST(LongLine, EnterOnAnEarlierRowEndsBelowTheLastRow) {
   rig.keyboard.press(kHome);
   rig.keyboard.press(kEnter);
   rig.input.lineInput("");
-  EXPECT_EQ(rig.console.screenCursor(), (ScreenPosition{4, 1}));
+  EXPECT_EQ(rig.model.cursor(), (ScreenPosition{4, 1}));
 }
 
 TEST(LongLine, ExactlyFullRowEndsWithoutAnEmptyRow) {
@@ -561,7 +561,7 @@ TEST(LongLine, ExactlyFullRowEndsWithoutAnEmptyRow) {
   rig.keyboard.type(repeated(76, 'x'));
   rig.keyboard.press(kEnter);
   rig.input.lineInput("leg:");
-  EXPECT_EQ(rig.console.screenCursor(), (ScreenPosition{2, 1}));
+  EXPECT_EQ(rig.model.cursor(), (ScreenPosition{2, 1}));
   // While waiting after the 80th column the cursor showed on column 80.
   EXPECT_EQ(rig.screen.trimmedRow(2), "");
 }
@@ -586,7 +586,7 @@ TEST_P(PromptAtTheEdge, TypedTextStartsOnTheNextRow) {
   for (std::size_t i = 0; i < c.rows.size(); ++i) {
     EXPECT_EQ(rig.screen.trimmedRow(static_cast<int>(i) + 1), c.rows[i]) << "row " << i + 1;
   }
-  EXPECT_EQ(rig.console.screenCursor(), c.after);
+  EXPECT_EQ(rig.model.cursor(), c.after);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -607,12 +607,12 @@ TEST(KeyLabels, CtrlTShowsTheRowWithoutMovingTheCursorAndTheFlagOutlivesThePromp
   EXPECT_EQ(rig.input.lineInput("leg:"), "abc");
   EXPECT_EQ(rig.screen.row(25).substr(0, 17), "1       2       3");
   EXPECT_EQ(rig.screen.trimmedRow(1), "leg:abc");
-  EXPECT_TRUE(rig.console.keyLabelsShown());
+  EXPECT_TRUE(rig.model.keyLabelsShown());
   rig.keyboard.type("\x14");
   rig.keyboard.press(kEnter);
   EXPECT_EQ(rig.input.lineInput("leg:"), "");
   EXPECT_EQ(rig.screen.trimmedRow(25), "");
-  EXPECT_FALSE(rig.console.keyLabelsShown());
+  EXPECT_FALSE(rig.model.keyLabelsShown());
 }
 
 TEST(KeyLabels, CtrlTKeepsInsertMode) {

@@ -34,10 +34,12 @@ class ProgramEndTest : public ::testing::Test {
  protected:
   struct Parts {
     Parts(ProgramEndTest& t)
-        : end(console, t.keyboard, t.handles, t.process, channels),
-          console(t.screen, t.tone, t.handles, end),
+        : end(console, model, t.keyboard, t.handles, t.process, channels),
+          model(t.screen, end),
+          console(model, t.tone, t.handles),
           channels(t.devices, end) {}
     ProgramEnd end;
+    ScreenModel model;
     Console console;
     ChannelTable channels;
   };

@@ -85,7 +85,7 @@ TEST(ItemInput, RedoFromStartWithItsEmptyRowAndThePromptAgain) {
   for (std::size_t i = 0; i < rows.size(); ++i) {
     EXPECT_EQ(rig.screen.trimmedRow(static_cast<int>(i) + 1), rows[i]) << "row " << i + 1;
   }
-  EXPECT_EQ(rig.console.screenCursor(), (ScreenPosition{8, 1}));
+  EXPECT_EQ(rig.model.cursor(), (ScreenPosition{8, 1}));
   EXPECT_EQ(rig.tones(), 0);
 }
 
@@ -129,7 +129,7 @@ TEST(LineInput, ReturnsTheLineVerbatim) {
   EXPECT_EQ(rig.input.itemInput("leg:", false), "12");
   EXPECT_EQ(rig.screen.trimmedRow(1), "leg:  12");
   EXPECT_EQ(rig.screen.trimmedRow(2), "leg:  12");
-  EXPECT_EQ(rig.console.screenCursor(), (ScreenPosition{3, 1}));
+  EXPECT_EQ(rig.model.cursor(), (ScreenPosition{3, 1}));
 }
 
 TEST(LineInput, KeysTypedBeforeThePromptAreAnsweredToIt) {
@@ -191,7 +191,7 @@ TEST_P(Interrupt, CursorGoesAfterTheTypedTextThenTheProgramEnds) {
     }
   }
   EXPECT_THROW(rig.input.lineInput("leg:"), InterruptRaised);
-  EXPECT_EQ(rig.console.screenCursor(), (ScreenPosition{1, 7}));
+  EXPECT_EQ(rig.model.cursor(), (ScreenPosition{1, 7}));
   EXPECT_EQ(rig.screen.cursor, (ScreenPosition{1, 7}));
   // What the end writes follows the typed text directly.
   rig.console.putText("*Break*");
@@ -214,7 +214,7 @@ TEST(Interrupt, OnTheSecondRowOfALongLine) {
   rig.keyboard.press(kHome);
   rig.keyboard.press(3);
   EXPECT_THROW(rig.input.lineInput("leg:"), InterruptRaised);
-  EXPECT_EQ(rig.console.screenCursor(), (ScreenPosition{2, 15}));
+  EXPECT_EQ(rig.model.cursor(), (ScreenPosition{2, 15}));
 }
 
 // ---- The keyboard that cannot be read.
@@ -300,7 +300,7 @@ TEST(ByteInput, EchoGoesToTheScreenWhenOutputIsTheConsole) {
   rig.handles.input = "12\r";
   EXPECT_EQ(rig.input.lineInput("leg:"), "12");
   EXPECT_EQ(rig.screen.trimmedRow(1), "leg:12");
-  EXPECT_EQ(rig.console.screenCursor(), (ScreenPosition{2, 1}));
+  EXPECT_EQ(rig.model.cursor(), (ScreenPosition{2, 1}));
   EXPECT_EQ(rig.handles.output, "");
 }
 
@@ -309,7 +309,7 @@ TEST(ByteInput, EndOfDataMidLineLeavesTheCursorAfterTheTypedText) {
   rig.console.clearScreen();
   rig.handles.input = "12";
   EXPECT_THROW(rig.input.lineInput("leg:"), FailureRaised);
-  EXPECT_EQ(rig.console.screenCursor(), (ScreenPosition{1, 7}));
+  EXPECT_EQ(rig.model.cursor(), (ScreenPosition{1, 7}));
   EXPECT_EQ(rig.screen.shape, CursorShape::kHidden);
 }
 
@@ -414,7 +414,7 @@ TEST_P(EveryByte, IsHandledAsItsKey) {
   }
   EXPECT_EQ(rig.handles.inputPosition, rig.handles.input.size());
   EXPECT_EQ(rig.tones(), c.tones);
-  EXPECT_EQ(rig.console.keyLabelsShown(), c.byte == 20);
+  EXPECT_EQ(rig.model.keyLabelsShown(), c.byte == 20);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bytes, EveryByte, ::testing::ValuesIn(everyByteCases()),
@@ -468,7 +468,7 @@ TEST(StreamMode, PromptToStandardOutputEchoOnTheScreenLineOnceAtEnter) {
   EXPECT_EQ(rig.handles.output, "leg:12\r\n");
   // The screen shows the typing only, and the cursor went to the next row.
   EXPECT_EQ(rig.screen.trimmedRow(1), "12");
-  EXPECT_EQ(rig.console.screenCursor(), (ScreenPosition{2, 1}));
+  EXPECT_EQ(rig.model.cursor(), (ScreenPosition{2, 1}));
   EXPECT_EQ(rig.screen.cursor, (ScreenPosition{2, 1}));
 }
 
@@ -484,7 +484,7 @@ TEST(StreamMode, NoticeGoesToStandardOutput) {
             "Printout (y/n)? y,n\r\n\r\nRedo from start\r\nPrintout (y/n)? n\r\n");
   EXPECT_EQ(rig.screen.trimmedRow(1), "y,n");
   EXPECT_EQ(rig.screen.trimmedRow(2), "n");
-  EXPECT_EQ(rig.console.screenCursor(), (ScreenPosition{3, 1}));
+  EXPECT_EQ(rig.model.cursor(), (ScreenPosition{3, 1}));
 }
 
 TEST(StreamMode, InterruptWritesNothingOfTheLine) {
@@ -494,7 +494,7 @@ TEST(StreamMode, InterruptWritesNothingOfTheLine) {
   rig.keyboard.press(3);
   EXPECT_THROW(rig.input.lineInput("leg:"), InterruptRaised);
   EXPECT_EQ(rig.handles.output, "leg:");
-  EXPECT_EQ(rig.console.screenCursor(), (ScreenPosition{1, 3}));
+  EXPECT_EQ(rig.model.cursor(), (ScreenPosition{1, 3}));
 }
 
 }  // namespace

@@ -49,7 +49,8 @@ class LegEntryTest : public ::testing::Test {
   testing::FakeTone tone;
   testing::MemoryStdHandles handles;
   testing::ThrowingEnding ending;
-  Console console{screen, tone, handles, ending};
+  ScreenModel model{screen, ending};
+  Console console{model, tone, handles};
   testing::ScriptedAnswers answers;
   Arithmetic arithmetic{ending};
   LegTable table;

@@ -43,7 +43,8 @@ class DialogueTest : public ::testing::Test {
   testing::MemoryStdHandles handles;
   testing::ThrowingEnding ending;
   testing::RecordingDevices devices;
-  Console console{screen, tone, handles, ending};
+  ScreenModel model{screen, ending};
+  Console console{model, tone, handles};
   ChannelTable channels{devices, ending};
   testing::ScriptedAnswers answers;
   Arithmetic arithmetic{ending};

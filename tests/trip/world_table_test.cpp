@@ -77,17 +77,24 @@ TEST_F(WorldTable, HeaderWordsStandOverTheirColumns) {
   EXPECT_EQ(line.substr(51, 4), "0.0~");
 }
 
-TEST_F(WorldTable, TheLongestLineLeavesRoomForTwoColumnsUnderEighty) {
-  // The longest leg (half the globe in both directions) fifty times.
+TEST_F(WorldTable, TheLongestFiguresFitTheirFields) {
+  // The longest leg (half the globe in both directions), fifty times.
   place(0, "90 00.00S 0W", 15274.0F, 763675.0F, 359.99F);
+  place(1, "90 00.00N 180E", 15274.0F, 99999.99F, 0.0F);
+  place(2, "90 00.00N 180E", 15274.0F, 100000.0F, 0.0F);
   RecordingChannel printer("\r\n");
-  worldTripLine(printer, table, 0, '~', ending);
-  const std::string& line = printer.lines.at(0);
-  EXPECT_EQ(line, " 0: 90~00.00'S  000~00.00'W  15274.00  %763675.00  360.0~");
-  EXPECT_EQ(line.size(), 57U);
-  // With the columns to come filling their room, such a line still ends
-  // before the printer's break after the 80th character.
-  EXPECT_LE(line.size() + (kWorldLineRoom - kWorldLineWidth), 79U);
+  for (int leg = 0; leg <= 2; ++leg) {
+    worldTripLine(printer, table, leg, '~', ending);
+  }
+  EXPECT_EQ(printer.lines, (std::vector<std::string>{
+                               " 0: 90~00.00'S  000~00.00'W  15274.00 763675.00  360.0~",
+                               " 1: 90~00.00'N  180~00.00'E  15274.00  99999.99    0.0~",
+                               " 2: 90~00.00'N  180~00.00'E  15274.00 100000.00    0.0~"}));
+  for (const std::string& line : printer.lines) {
+    EXPECT_EQ(line.size(), static_cast<std::size_t>(kWorldLineWidth));
+  }
+  // The columns to come end before the printer's break after the 80th.
+  EXPECT_LT(kWorldLineRoom, 80);
 }
 
 TEST_F(WorldTable, ScreenAndPrinterDifferOnlyInTheDegreeMark) {

@@ -53,8 +53,9 @@ class LinuxDevicesTest : public ::testing::Test {
     signal(SIGPIPE, SIG_IGN);
     // An open that waits for a reader would hang the test: end it instead.
     alarm(20);
-    char name[] = "/tmp/rp_devices_XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
+    // In $TMPDIR, as every test's scratch files.
+    std::string name = (fs::temp_directory_path() / "rp_devices_XXXXXX").string();
+    ASSERT_NE(mkdtemp(name.data()), nullptr);
     dir = name;
   }
   void TearDown() override {
@@ -250,6 +251,44 @@ TEST_F(LinuxDevicesTest, RegularFileDescriptorIsCloseOnExec) {
   EXPECT_TRUE(fcntl(fd, F_GETFD) & FD_CLOEXEC);
   handle->close();
   EXPECT_EQ(descriptorOn(file), -1) << "close gives the descriptor back";
+}
+
+// A regular file takes no disk flush per byte (slow, and it wears an SD
+// card); its bytes are flushed once, at close.
+TEST_F(LinuxDevicesTest, RegularFileIsWrittenWithoutAFlushPerByteAndFlushedAtClose) {
+  const fs::path file = dir / "queue";
+  writeFile(file, "");
+  std::unique_ptr<DeviceHandle> handle = openLpt1(file);
+  ASSERT_NE(handle, nullptr);
+  const int fd = descriptorOn(file);
+  ASSERT_GE(fd, 0);
+  const int flags = fcntl(fd, F_GETFL);
+  EXPECT_EQ(flags & O_SYNC, 0);
+  EXPECT_TRUE(flags & O_APPEND);
+  EXPECT_EQ(handle->writeByte('a'), DeviceWrite::kWritten);
+  EXPECT_EQ(handle->writeByte('b'), DeviceWrite::kWritten);
+  EXPECT_EQ(contentsOf(file), "ab") << "each byte is still one write, at once";
+  EXPECT_EQ(handle->close(), DeviceWrite::kWritten);
+  EXPECT_EQ(handle->close(), DeviceWrite::kWritten) << "closing twice is closing once";
+  EXPECT_EQ(contentsOf(file), "ab");
+}
+
+// procfs has no flush to disk: fsync there fails (EINVAL), as a failing disk's
+// would, on a regular file whose writes are taken.
+TEST_F(LinuxDevicesTest, AFileWhoseFlushFailsSaysSoAtClose) {
+  const fs::path file = "/proc/self/comm";
+  char name[16] = {};
+  ASSERT_EQ(pthread_getname_np(pthread_self(), name, sizeof name), 0);
+  std::unique_ptr<DeviceHandle> handle = openLpt1(file);
+  ASSERT_NE(handle, nullptr);
+  EXPECT_EQ(handle->writeByte('t'), DeviceWrite::kWritten);
+  EXPECT_EQ(handle->close(), DeviceWrite::kOtherFailure);
+  pthread_setname_np(pthread_self(), name);
+
+  // Nothing written, nothing to flush.
+  handle = openLpt1(file);
+  ASSERT_NE(handle, nullptr);
+  EXPECT_EQ(handle->close(), DeviceWrite::kWritten);
 }
 
 std::atomic<int> interruptions{0};
