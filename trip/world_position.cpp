@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "services/ascii.h"
+
 namespace rp {
 namespace {
 
@@ -67,7 +69,7 @@ std::optional<std::vector<Token>> tokensOf(std::string_view line) {
       tokens.push_back(token);
       continue;
     }
-    const char upper = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    const char upper = upperCaseLetter(c);
     if (upper == 'N' || upper == 'S' || upper == 'E' || upper == 'W') {
       token.kind = TokenKind::kLetter;
       token.letter = upper;

@@ -86,10 +86,10 @@ TEST_F(WorldTable, TheLongestFiguresFitTheirFields) {
   for (int leg = 0; leg <= 2; ++leg) {
     worldTripLine(printer, table, leg, '~', ending);
   }
-  EXPECT_EQ(printer.lines, (std::vector<std::string>{
-                               " 0: 90~00.00'S  000~00.00'W  15274.00 763675.00  360.0~",
-                               " 1: 90~00.00'N  180~00.00'E  15274.00  99999.99    0.0~",
-                               " 2: 90~00.00'N  180~00.00'E  15274.00 100000.00    0.0~"}));
+  EXPECT_EQ(printer.lines,
+            (std::vector<std::string>{" 0: 90~00.00'S  000~00.00'W  15274.00 763675.00  360.0~",
+                                      " 1: 90~00.00'N  180~00.00'E  15274.00  99999.99    0.0~",
+                                      " 2: 90~00.00'N  180~00.00'E  15274.00 100000.00    0.0~"}));
   for (const std::string& line : printer.lines) {
     EXPECT_EQ(line.size(), static_cast<std::size_t>(kWorldLineWidth));
   }
