@@ -425,7 +425,7 @@ TEST_F(TerminalTest, NoKeyWaitsAfterAnOverlongSequenceIsDropped) {
   Keyboard& keyboard = terminal.keyboard();
   pty.type("\x1b[" + std::string(300, '1'));
   usleep(20000);
-  EXPECT_EQ(keyboard.readKey(), (KeyEvent{0, scan::kUnknown}));
+  EXPECT_EQ(keyboard.readKey(), (KeyEvent::unknown()));
   EXPECT_FALSE(keyboard.keyWaiting());
   pty.type("\r");
   EXPECT_EQ(keyboard.readKey(), (KeyEvent{13, scan::kEnter}));
