@@ -6,15 +6,18 @@ print.
   a pseudo-terminal and the peak resident memory of a 50-leg session with
   both handles redirected (no printout), for a build without the print queue
   (`--before`) and one with it.
+- A 51-leg printout to a file on disk, side by side: from the Enter that
+  ends the title to the next prompt, when the program has closed the file.
 - A 51-leg printout to a raw queue of a private print service whose backend
   writes each job to a file: from the Enter that ends the title to the job's
   document complete in that file.
 
-usage: printout_bench.py [--before path/to/old/routeplotter] path/to/routeplotter
+usage: printout_bench.py [--before path/to/earlier/routeplotter] path/to/routeplotter
 """
 
 import argparse
 import os
+import tempfile
 import statistics
 import subprocess
 import sys
@@ -56,6 +59,40 @@ def side_by_side(binaries):
 
 def answers(*lines):
     return "".join(line + "\n" for line in lines).encode()
+
+
+def printout_to_file(binaries):
+    """Milliseconds from the title's Enter to the next prompt, printing to a
+    file in a folder on disk; median of PRINTOUTS, runs interleaved."""
+    trip = answers(*[x for pair in long_trip(51) for x in pair], "q", "n", "y")
+    times = {name: [] for name in binaries}
+    size = 0
+    with tempfile.TemporaryDirectory(dir=os.environ.get("TMPDIR", "/var/tmp")) as folder:
+        printer = os.path.join(folder, "lp0")
+        for _ in range(PRINTOUTS):
+            for name, binary in binaries.items():
+                open(printer, "wb").close()
+                program = subprocess.Popen(
+                    [binary], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                    start_new_session=True, env=dict(os.environ, ROUTEPLOTTER_LPT1=printer))
+                program.stdin.write(trip)
+                program.stdin.flush()
+                out = b""
+                while b"Trip Title : " not in out:
+                    out += os.read(program.stdout.fileno(), 65536)
+                start = time.perf_counter()
+                program.stdin.write(b"fifty one legs\n")
+                program.stdin.flush()
+                while b"(e/d/q)? " not in out:
+                    out += os.read(program.stdout.fileno(), 65536)
+                times[name].append((time.perf_counter() - start) * 1000)
+                program.stdin.write(b"q\n")
+                program.stdin.close()
+                program.stdout.read()
+                program.stdout.close()
+                assert program.wait() == 0
+                size = os.path.getsize(printer)
+    return {name: statistics.median(t) for name, t in times.items()}, size
 
 
 def printout_to_queue(binary):
@@ -102,7 +139,7 @@ def printout_to_queue(binary):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--before", help="a build without the print queue")
+    parser.add_argument("--before", help="an earlier build, measured side by side")
     parser.add_argument("binary")
     args = parser.parse_args()
     binaries = {}
@@ -117,6 +154,11 @@ def main():
     if "before" in binaries:
         print(f"after/before: first prompt {times['after'] / times['before'] * 100 - 100:+.1f} %, "
               f"peak memory {peaks['after'] / peaks['before'] * 100 - 100:+.1f} %")
+
+    to_file, size = printout_to_file(binaries)
+    for name in binaries:
+        print(f"{name}: 51-leg printout to a file ({size} bytes): title's Enter to the next "
+              f"prompt {to_file[name]:.1f} ms (median of {PRINTOUTS})")
 
     reason = why_it_cannot_run()
     if reason:

@@ -19,8 +19,10 @@ class DeviceHandle {
   virtual ~DeviceHandle() = default;
   // One system write of one byte.
   virtual DeviceWrite writeByte(std::uint8_t byte) = 0;
-  // The result of closing is not looked at.
-  virtual void close() = 0;
+  // Ends the device's use. What reached the device is only known for sure
+  // now (a file's flush to disk, a print job's state): kWritten when all of
+  // it did, else the failure.
+  virtual DeviceWrite close() = 0;
 };
 
 class Devices {

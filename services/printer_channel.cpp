@@ -1,6 +1,7 @@
 #include "services/printer_channel.h"
 
 #include <new>
+#include <source_location>
 #include <string>
 #include <utility>
 
@@ -14,6 +15,24 @@ constexpr std::uint8_t kBackspace = 8;
 constexpr std::uint8_t kFirstPrintable = 32;
 
 constexpr std::array<std::string_view, kPrinterCount> kSystemNames = {"LPT1", "LPT2", "LPT3"};
+
+// A device's failure ends the program with its number, reported at the
+// caller's step; a byte taken does not.
+void failOn(ProgramEnding& ending, DeviceWrite result,
+            std::source_location where = std::source_location::current()) {
+  switch (result) {
+    case DeviceWrite::kWritten:
+      return;
+    case DeviceWrite::kOutOfPaper:
+      fail(ending, ErrorNumber::kOutOfPaper, where);
+    case DeviceWrite::kWriteFault:
+      fail(ending, ErrorNumber::kDeviceTimeout, where);
+    case DeviceWrite::kNotTaken:  // reported as success, but the byte is lost
+    case DeviceWrite::kOtherFailure:
+      break;
+  }
+  fail(ending, ErrorNumber::kDeviceIoError, where);
+}
 
 }  // namespace
 
@@ -48,11 +67,13 @@ void PrinterChannel::connect(Printer printer, PrinterState& state,
   handle_ = std::move(handle);
 }
 
-void PrinterChannel::closeDevice() {
-  if (handle_) {
-    handle_->close();
-    handle_.reset();
+DeviceWrite PrinterChannel::closeDevice() {
+  if (!handle_) {
+    return DeviceWrite::kWritten;
   }
+  const DeviceWrite closed = handle_->close();
+  handle_.reset();
+  return closed;
 }
 
 int PrinterChannel::column() const { return state_->column; }
@@ -79,20 +100,7 @@ void PrinterChannel::putChar(std::uint8_t byte) {
   }
 }
 
-void PrinterChannel::send(std::uint8_t byte) {
-  switch (handle_->writeByte(byte)) {
-    case DeviceWrite::kWritten:
-      return;
-    case DeviceWrite::kOutOfPaper:
-      fail(ending_, ErrorNumber::kOutOfPaper);
-    case DeviceWrite::kWriteFault:
-      fail(ending_, ErrorNumber::kDeviceTimeout);
-    case DeviceWrite::kNotTaken:  // reported as success, but the byte is lost
-    case DeviceWrite::kOtherFailure:
-      break;
-  }
-  fail(ending_, ErrorNumber::kDeviceIoError);
-}
+void PrinterChannel::send(std::uint8_t byte) { failOn(ending_, handle_->writeByte(byte)); }
 
 void ChannelTable::RecordDelete::operator()(PrinterChannel* record) const {
   std::pmr::polymorphic_allocator<>(memory).delete_object(record);
@@ -142,18 +150,21 @@ void ChannelTable::open(std::string_view name, int number, std::optional<int> re
   slot = std::move(record);
 }
 
-void ChannelTable::close(int number) {
+DeviceWrite ChannelTable::release(int number) {
   if (!isOpen(number)) {
-    return;
+    return DeviceWrite::kWritten;
   }
-  auto& slot = channels_[static_cast<std::size_t>(number)];
-  slot->closeDevice();
-  slot.reset();
+  // Unbound before anything can fail, so the end's own closing finds
+  // nothing left to close.
+  Record record = std::move(channels_[static_cast<std::size_t>(number)]);
+  return record->closeDevice();
 }
+
+void ChannelTable::close(int number) { failOn(ending_, release(number)); }
 
 void ChannelTable::closeAll() {
   for (int number = kFirstChannel; number <= kLastChannel; ++number) {
-    close(number);
+    release(number);
   }
 }
 

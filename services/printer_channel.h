@@ -43,8 +43,8 @@ class PrinterChannel : public OutputChannel {
   // Completes the record once the printer and its device are known; the
   // width is the printer's width setting at this moment.
   void connect(Printer printer, PrinterState& state, std::unique_ptr<DeviceHandle> handle);
-  // The device handle is closed; its result is not looked at.
-  void closeDevice();
+  // The device handle is closed; what closing found.
+  DeviceWrite closeDevice();
 
   int number() const { return number_; }
   FileMode mode() const { return mode_; }
@@ -81,9 +81,11 @@ class ChannelTable {
   ChannelTable& operator=(const ChannelTable&) = delete;
 
   void open(std::string_view name, int number, std::optional<int> recordLength, FileMode mode);
-  // Numbers that are not open are skipped; nothing is written.
+  // Numbers that are not open are skipped; nothing is written. A device
+  // that reports at its close that the printout did not reach it fails as
+  // a failed write does.
   void close(int number);
-  // Every bound number, at the ends of the program.
+  // Every bound number, at the ends of the program; failures are ignored.
   void closeAll();
   // The channel bound to a number, for writing ("Bad file name or number"
   // when none is).
@@ -93,6 +95,8 @@ class ChannelTable {
   const PrinterState& printerState(Printer printer) const;
 
  private:
+  // The record out of its slot, its device closed.
+  DeviceWrite release(int number);
   // Gives a record back to the memory it came from.
   struct RecordDelete {
     std::pmr::memory_resource* memory;

@@ -36,12 +36,18 @@ class LinuxDeviceHandle : public DeviceHandle {
   LinuxDeviceHandle& operator=(const LinuxDeviceHandle&) = delete;
   ~LinuxDeviceHandle() override { close(); }
 
-  void adopt(int fd) { fd_ = fd; }
+  // flushAtClose: a regular file, written without a flush per write, whose
+  // bytes (when there are any) go to disk at close.
+  void adopt(int fd, bool flushAtClose) {
+    fd_ = fd;
+    flushAtClose_ = flushAtClose;
+  }
 
   DeviceWrite writeByte(std::uint8_t byte) override {
     for (;;) {
       const ssize_t written = ::write(fd_, &byte, 1);
       if (written == 1) {
+        unflushed_ = flushAtClose_;
         return DeviceWrite::kWritten;
       }
       if (written == 0) {
@@ -60,33 +66,57 @@ class LinuxDeviceHandle : public DeviceHandle {
     }
   }
 
-  void close() override {
-    if (fd_ >= 0) {
-      ::close(fd_);
-      fd_ = -1;
+  // A failed flush is 57 whatever its cause: the bytes were taken, so it is
+  // no printer's fault or paper-out.
+  DeviceWrite close() override {
+    if (fd_ < 0) {
+      return DeviceWrite::kWritten;
     }
+    int flushed = 0;
+    if (unflushed_) {
+      do {
+        flushed = ::fsync(fd_);
+      } while (flushed != 0 && errno == EINTR);
+    }
+    // What close itself says is not looked at: the flush said it.
+    ::close(fd_);
+    fd_ = -1;
+    return flushed == 0 ? DeviceWrite::kWritten : DeviceWrite::kOtherFailure;
   }
 
  private:
   int fd_ = -1;
+  bool flushAtClose_ = false;
+  bool unflushed_ = false;
 };
 
 std::unique_ptr<DeviceHandle> openPath(const std::string& path) {
   // Made before the node is opened, so that every refusal below closes it.
   auto handle = std::make_unique<LinuxDeviceHandle>();
+  // A device node or a named pipe is written synchronously; a regular file
+  // is flushed to disk once, at close, so that a printout to a file on an SD
+  // card neither crawls nor wears the card. The kind is known before the
+  // open, since O_SYNC cannot be set afterwards; a node that is of another
+  // kind once open was swapped meanwhile, and is refused.
+  struct stat named {};
+  if (::stat(path.c_str(), &named) != 0) {
+    return nullptr;
+  }
+  const bool regularFile = S_ISREG(named.st_mode);
   // Never O_CREAT or O_TRUNC: a missing printer is not made into a file, and
   // what a file already holds stays. O_NONBLOCK makes a named pipe without a
   // reader fail at once (ENXIO) instead of waiting for one.
   int fd = -1;
   do {
-    fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_SYNC | O_NOCTTY | O_NONBLOCK);
+    fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK |
+                                  (regularFile ? 0 : O_SYNC));
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     return nullptr;
   }
-  handle->adopt(fd);
+  handle->adopt(fd, regularFile);
   struct stat node {};
-  if (::fstat(fd, &node) != 0 || S_ISDIR(node.st_mode)) {
+  if (::fstat(fd, &node) != 0 || S_ISDIR(node.st_mode) || S_ISREG(node.st_mode) != regularFile) {
     return nullptr;
   }
   // Writes wait for the printer like any other write.

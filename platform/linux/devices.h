@@ -37,9 +37,10 @@ class LinuxDevices : public Devices {
   LinuxDevices(EnvironmentLookup environment, PrintClientFactory printClients);
 
   // A path: an existing node only, write-only and appending, not inherited
-  // by child processes, synchronous, locked against every other writer that
-  // locks; nothing when any of that fails, or when a named pipe has no
-  // reader. A queue: a new job there; nothing when the service cannot be
+  // by child processes, locked against every other writer that locks;
+  // nothing when any of that fails, or when a named pipe has no reader. A
+  // device node or a named pipe is written synchronously, a regular file
+  // flushed to disk once at close. A queue: a new job there; nothing when the service cannot be
   // reached, has no such queue or the queue refuses jobs.
   std::unique_ptr<DeviceHandle> open(std::string_view systemName) override;
 

@@ -70,9 +70,9 @@ class QueueJob : public DeviceHandle {
     return DeviceWrite::kWritten;
   }
 
-  void close() override {
+  DeviceWrite close() override {
     if (!client_) {
-      return;
+      return DeviceWrite::kWritten;
     }
     if (!taken_) {
       client_->cancelJob(job_);
@@ -81,6 +81,7 @@ class QueueJob : public DeviceHandle {
     }
     // A stream that failed leaves what the service received to the service.
     client_.reset();
+    return DeviceWrite::kWritten;
   }
 
  private:

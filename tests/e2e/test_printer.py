@@ -97,6 +97,15 @@ class Printout(unittest.TestCase):
         self.assertEqual(program.wait(timeout=10), 255)
         self.assertRegex(out, REPORT % b"Device I/O error")
 
+    def test_a_file_whose_flush_to_disk_fails_is_a_device_error_at_the_end_of_the_printout(self):
+        # procfs cannot flush to disk: a regular file whose fsync fails, as a
+        # failing card's would. The program writes its own name there.
+        result = run_stream(lines_input(*trip_script("title", "q")),
+                            env={"ROUTEPLOTTER_LPT1": "/proc/self/comm"})
+        self.assertEqual(result.returncode, 255)
+        self.assertRegex(result.stdout, rb"Trip Title : title\r\n" + REPORT % b"Device I/O error")
+        self.assertNotIn(ANOTHER_RUN.encode(), result.stdout)
+
     def test_the_device_setting_never_truncates(self):
         with open(self.printer, "wb") as f:
             f.write(b"x" * 100)

@@ -154,9 +154,10 @@ class RecordingHandle : public DeviceHandle {
     device_.bytes.push_back(static_cast<char>(byte));
     return DeviceWrite::kWritten;
   }
-  void close() override {
+  DeviceWrite close() override {
     ++device_.closes;
     device_.open = false;
+    return device_.closeResult;
   }
 
  private:

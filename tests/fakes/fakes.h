@@ -145,6 +145,8 @@ struct RecordingDevice {
   // fails with failure.
   std::optional<int> failAt;
   DeviceWrite failure = DeviceWrite::kOutOfPaper;
+  // What closing reports.
+  DeviceWrite closeResult = DeviceWrite::kWritten;
 };
 
 class RecordingDevices : public Devices {

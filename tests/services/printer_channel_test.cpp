@@ -381,6 +381,38 @@ TEST_F(PrinterFixture, CloseAllClosesEveryBoundNumber) {
   EXPECT_EQ(lpt1().closes, 2);
 }
 
+// What reached the printer is only known for sure at its close (a file's
+// flush, a print job's state): a close that says it did not is the
+// printer's failure, and the channel is unbound all the same.
+class CloseFailure : public PrinterFixture, public ::testing::WithParamInterface<FailureClass> {};
+
+TEST_P(CloseFailure, IsThePrintersFailureAndUnbindsTheNumber) {
+  OutputChannel& printer = openLpt1();
+  printer.printLine("title");
+  lpt1().closeResult = GetParam().failure;
+  EXPECT_EQ(raised([&] { table.close(1); }), GetParam().error);
+  EXPECT_FALSE(table.isOpen(1));
+  EXPECT_EQ(lpt1().closes, 1);
+  table.closeAll();
+  EXPECT_EQ(lpt1().closes, 1) << "closed once";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CloseFailure,
+    ::testing::Values(
+        FailureClass{"OutOfPaper", DeviceWrite::kOutOfPaper, ErrorNumber::kOutOfPaper},
+        FailureClass{"WriteFault", DeviceWrite::kWriteFault, ErrorNumber::kDeviceTimeout},
+        FailureClass{"Other", DeviceWrite::kOtherFailure, ErrorNumber::kDeviceIoError},
+        FailureClass{"NotTaken", DeviceWrite::kNotTaken, ErrorNumber::kDeviceIoError}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(PrinterFixture, TheEndsClosingIgnoresWhatTheCloseFinds) {
+  openLpt1();
+  lpt1().closeResult = DeviceWrite::kOtherFailure;
+  EXPECT_EQ(raised([&] { table.closeAll(); }), std::nullopt);
+  EXPECT_FALSE(table.isOpen(1));
+}
+
 TEST(ChannelTableLife, EndOfTheTableClosesWhatIsOpen) {
   RecordingDevices devices;
   ThrowingEnding ending;

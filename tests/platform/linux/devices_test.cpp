@@ -252,6 +252,44 @@ TEST_F(LinuxDevicesTest, RegularFileDescriptorIsCloseOnExec) {
   EXPECT_EQ(descriptorOn(file), -1) << "close gives the descriptor back";
 }
 
+// A regular file takes no disk flush per byte (slow, and it wears an SD
+// card); its bytes are flushed once, at close.
+TEST_F(LinuxDevicesTest, RegularFileIsWrittenWithoutAFlushPerByteAndFlushedAtClose) {
+  const fs::path file = dir / "queue";
+  writeFile(file, "");
+  std::unique_ptr<DeviceHandle> handle = openLpt1(file);
+  ASSERT_NE(handle, nullptr);
+  const int fd = descriptorOn(file);
+  ASSERT_GE(fd, 0);
+  const int flags = fcntl(fd, F_GETFL);
+  EXPECT_EQ(flags & O_SYNC, 0);
+  EXPECT_TRUE(flags & O_APPEND);
+  EXPECT_EQ(handle->writeByte('a'), DeviceWrite::kWritten);
+  EXPECT_EQ(handle->writeByte('b'), DeviceWrite::kWritten);
+  EXPECT_EQ(contentsOf(file), "ab") << "each byte is still one write, at once";
+  EXPECT_EQ(handle->close(), DeviceWrite::kWritten);
+  EXPECT_EQ(handle->close(), DeviceWrite::kWritten) << "closing twice is closing once";
+  EXPECT_EQ(contentsOf(file), "ab");
+}
+
+// procfs has no flush to disk: fsync there fails (EINVAL), as a failing disk's
+// would, on a regular file whose writes are taken.
+TEST_F(LinuxDevicesTest, AFileWhoseFlushFailsSaysSoAtClose) {
+  const fs::path file = "/proc/self/comm";
+  char name[16] = {};
+  ASSERT_EQ(pthread_getname_np(pthread_self(), name, sizeof name), 0);
+  std::unique_ptr<DeviceHandle> handle = openLpt1(file);
+  ASSERT_NE(handle, nullptr);
+  EXPECT_EQ(handle->writeByte('t'), DeviceWrite::kWritten);
+  EXPECT_EQ(handle->close(), DeviceWrite::kOtherFailure);
+  pthread_setname_np(pthread_self(), name);
+
+  // Nothing written, nothing to flush.
+  handle = openLpt1(file);
+  ASSERT_NE(handle, nullptr);
+  EXPECT_EQ(handle->close(), DeviceWrite::kWritten);
+}
+
 std::atomic<int> interruptions{0};
 void countInterruption(int) { interruptions.fetch_add(1); }
 
