@@ -34,6 +34,7 @@ TEST_DEPS = \
   /usr/sbin/lpadmin:cups-client \
   /usr/lib/cups/backend/cups-pdf:printer-driver-cups-pdf \
   /usr/bin/pdftoppm:poppler-utils \
+  /usr/share/zoneinfo/Pacific/Auckland:tzdata \
   $(PACKAGE_DEPS)
 # The Debian package (make package, make reproducible).
 PACKAGE_DEPS = \

@@ -52,8 +52,7 @@ TEST_P(FailureRule, FailsAtTheOperationThatMeetsIt) {
   const RuleCase& c = GetParam();
   if (c.failure) {
     Extended result;
-    EXPECT_EQ(raised([&] { result = c.operation(arithmetic_); }), c.failure)
-        << "result " << result;
+    EXPECT_EQ(raised([&] { result = c.operation(arithmetic_); }), c.failure) << "result " << result;
   } else {
     const Extended result = c.operation(arithmetic_);
     // Bit for bit: the sign of a zero matters too.
