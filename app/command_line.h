@@ -13,6 +13,7 @@ namespace rp {
 struct Settings {
   bool help = false;     // -h, --help: the help text, no run
   bool version = false;  // --version: the version line, no run
+  bool world = false;    // --world: positions in every hemisphere
   // ROUTE.gpx: the route file the run plans and keeps.
   std::optional<std::string> routeFile;
   // --last: the last trip, from the user's state folder, as the route file.

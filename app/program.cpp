@@ -30,7 +30,8 @@ class Program {
         channels_(roles.devices, end_),
         input_(console_, screen_, roles.keyboard, roles.handles, end_),
         arithmetic_(end_),
-        dialogue_(console_, input_, channels_, arithmetic_, end_) {}
+        dialogue_(console_, input_, channels_, arithmetic_, end_,
+                  settings.world ? PositionForm::kWorld : PositionForm::kFixed) {}
 
   [[noreturn]] void run() {
     end_.startUp();

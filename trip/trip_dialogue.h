@@ -28,7 +28,7 @@ inline constexpr int kPrinterChannelNumber = 1;
 class TripDialogue {
  public:
   TripDialogue(Console& console, Answers& answers, ChannelTable& channels, Arithmetic& arithmetic,
-               ProgramEnding& ending);
+               ProgramEnding& ending, PositionForm form = PositionForm::kFixed);
 
   // Returns only after the user answers Q to the another-run question.
   void run();
@@ -69,6 +69,7 @@ class TripDialogue {
   ChannelTable& channels_;
   Arithmetic& arithmetic_;
   ProgramEnding& ending_;
+  PositionForm form_;
   LegTable table_{};
   LegEntry entry_;
   TripKeeper* keeper_ = nullptr;

@@ -36,6 +36,12 @@ Settings version() {
   return s;
 }
 
+Settings world() {
+  Settings s;
+  s.world = true;
+  return s;
+}
+
 Settings route(const char* file, std::optional<std::string> name) {
   Settings s;
   s.routeFile = file;
@@ -57,6 +63,11 @@ Settings table(const char* file) {
 
 const Vector kVectors[] = {
     {{}, true, Settings{}},
+    {{"--world"}, true, world()},
+    // --world is a switch: no value, once.
+    {{"--world=yes"}, false, {}},
+    {{"--world", "--help"}, false, {}},
+    {{"--World"}, false, {}},
     {{"--help"}, true, help()},
     {{"-h"}, true, help()},
     {{"--version"}, true, version()},
@@ -112,6 +123,7 @@ TEST(CommandLineTest, EveryVectorGivesItsSettingsOrIsRefused) {
     if (!line.understood()) continue;
     EXPECT_EQ(line.settings.help, vector.settings.help);
     EXPECT_EQ(line.settings.version, vector.settings.version);
+    EXPECT_EQ(line.settings.world, vector.settings.world);
     EXPECT_EQ(line.settings.routeFile, vector.settings.routeFile);
     EXPECT_EQ(line.settings.routeName, vector.settings.routeName);
     EXPECT_EQ(line.settings.last, vector.settings.last);
