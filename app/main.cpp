@@ -11,6 +11,8 @@
 #include "app/command_line.h"
 #include "app/program.h"
 #include "app/route_start.h"
+#include "app/route_table.h"
+#include "platform/linux/locale_text.h"
 #include "platform/linux/platform.h"
 #include "platform/linux/route_files.h"
 #include "platform/linux/std_handles.h"
@@ -32,6 +34,11 @@ int main(int argc, char** argv) {
   });
   rp::LinuxXmlLibrary xml;
   rp::TripFiles files{routeFiles, xml};
+
+  if (line.settings.table) {
+    rp::LinuxLocaleText locale;
+    return rp::writeRouteTable(files, locale, line.settings, stdout, stderr);
+  }
 
   // A route file is opened, held and checked before the terminal is taken:
   // a refusal is one line on standard error and status 2.

@@ -19,8 +19,7 @@ namespace {
 // channel table, so that every part below can end the program through it.
 class Program {
  public:
-  Program(const PlatformRoles& roles, [[maybe_unused]] const Settings& settings, TripFiles* files,
-          RouteStart* route)
+  Program(const PlatformRoles& roles, const Settings& settings, TripFiles* files, RouteStart* route)
       : handles_(roles.handles),
         files_(files),
         route_(route),
@@ -30,8 +29,9 @@ class Program {
         channels_(roles.devices, end_),
         input_(console_, screen_, roles.keyboard, roles.handles, end_),
         arithmetic_(end_),
+        world_(settings.world || route != nullptr),
         dialogue_(console_, input_, channels_, arithmetic_, end_,
-                  settings.world ? PositionForm::kWorld : PositionForm::kFixed) {}
+                  world_ ? PositionForm::kWorld : PositionForm::kFixed) {}
 
   [[noreturn]] void run() {
     end_.startUp();
@@ -47,10 +47,16 @@ class Program {
     if (files_ == nullptr) {
       return;
     }
-    const SlotPositions& positions = fixed_;
+    const SlotPositions& positions =
+        world_ ? static_cast<const SlotPositions&>(worldForm_) : fixed_;
     TripKeeper* keeper = nullptr;
     if (route_ != nullptr) {
+      // Its points were checked when the file was opened: each is taken.
+      LegTable route{};
+      loadRoute(*route_->document, route, arithmetic_);
+      dialogue_.startWith(route);
       routeKeeper_.emplace(*route_->document, *route_->file, positions, route_->name);
+      routeKeeper_->loaded(route);
       keeper = &*routeKeeper_;
     }
     if (handles_.inputIsKeyboard() && (route_ == nullptr || !route_->last)) {
@@ -72,6 +78,7 @@ class Program {
   TripFiles* files_;
   RouteStart* route_;
   FixedFormPositions fixed_;
+  WorldFormPositions worldForm_;
   std::optional<RouteFileKeeper> routeKeeper_;
   std::optional<LastTripKeeper> lastKeeper_;
   std::optional<KeepBoth> both_;
@@ -81,6 +88,7 @@ class Program {
   ChannelTable channels_;
   PromptedInput input_;
   Arithmetic arithmetic_;
+  bool world_;
   TripDialogue dialogue_;
 };
 

@@ -1,5 +1,7 @@
 #include "app/route_start.h"
 
+#include "trip/trip_keeping.h"
+
 namespace rp {
 
 namespace {
@@ -63,6 +65,11 @@ RouteStart openRoute(TripFiles files, const Settings& settings) {
       return start;
     }
     start.document = std::move(loaded.document);
+    if (const std::optional<std::size_t> point = untypeablePoint(*start.document)) {
+      start.error = std::string(kPrefix) + start.name + ": point " + std::to_string(*point) +
+                    " is no position the world run takes";
+      return start;
+    }
   }
   start.file = std::move(opened.file);
   return start;

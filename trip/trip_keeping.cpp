@@ -2,8 +2,12 @@
 
 #include <bit>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <utility>
+
+#include "trip/world_position.h"
 
 namespace rp {
 
@@ -75,10 +79,62 @@ std::optional<ChartDegrees> FixedFormPositions::degreesOf(const LegSlot& slot) c
   return ChartDegrees{north, east};
 }
 
+int WorldFormPositions::routeLength(const LegTable& table) const {
+  const int count = countEnteredLegs(table);
+  return count == 0 && !table[0].entered ? 0 : count + 1;
+}
+
+std::optional<ChartDegrees> WorldFormPositions::degreesOf(const LegSlot& slot) const {
+  const SignedDegrees degrees = signedDegrees(worldPositionOf(slot));
+  return ChartDegrees{degrees.north, degrees.east};
+}
+
+namespace {
+
+// Degrees and hundredths of a minute, with the hemisphere's letter.
+std::string coordinateText(double value, int degreeDigits, char positive, char negative) {
+  const long long hundredths = std::llround(std::fabs(value) * 6000.0);
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%0*lld %02lld.%02lld%c", degreeDigits, hundredths / 6000,
+                hundredths % 6000 / 100, hundredths % 100, value < 0 ? negative : positive);
+  return buffer;
+}
+
+}  // namespace
+
+Text worldTextOf(double north, double east) {
+  return coordinateText(north, 2, 'N', 'S') + " " + coordinateText(east, 3, 'E', 'W');
+}
+
+std::optional<std::size_t> untypeablePoint(const GpxDocument& document) {
+  const std::vector<GpxPoint>& points = document.points();
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    if (!parseWorldPosition(worldTextOf(points[i].latitudeDegrees, points[i].longitudeDegrees))) {
+      return i + 1;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::size_t> loadRoute(const GpxDocument& document, LegTable& table,
+                                     Arithmetic& arithmetic) {
+  const std::vector<GpxPoint>& points = document.points();
+  for (std::size_t i = 0; i < points.size() && i <= static_cast<std::size_t>(kLastLeg); ++i) {
+    const std::optional<WorldPosition> position =
+        parseWorldPosition(worldTextOf(points[i].latitudeDegrees, points[i].longitudeDegrees));
+    if (!position) {
+      return i + 1;
+    }
+    storeWorldPosition(*position, table[static_cast<int>(i)], arithmetic);
+  }
+  return std::nullopt;
+}
+
 bool samePosition(const LegSlot& a, const LegSlot& b) {
-  return sameBits(a.latDegrees, b.latDegrees) && sameBits(a.latMinutes, b.latMinutes) &&
-         sameBits(a.latitude, b.latitude) && sameBits(a.lonDegrees, b.lonDegrees) &&
-         sameBits(a.lonMinutes, b.lonMinutes) && sameBits(a.longitude, b.longitude);
+  return a.entered == b.entered && sameBits(a.latDegrees, b.latDegrees) &&
+         sameBits(a.latMinutes, b.latMinutes) && sameBits(a.latitude, b.latitude) &&
+         sameBits(a.lonDegrees, b.lonDegrees) && sameBits(a.lonMinutes, b.lonMinutes) &&
+         sameBits(a.longitude, b.longitude);
 }
 
 bool samePositions(const LegTable& a, const LegTable& b) {

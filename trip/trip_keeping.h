@@ -10,6 +10,7 @@
 #include "platform/xml_library.h"
 #include "services/gpx_document.h"
 #include "services/text.h"
+#include "trip/arithmetic.h"
 #include "trip/leg_table.h"
 
 namespace rp {
@@ -41,6 +42,28 @@ class FixedFormPositions : public SlotPositions {
   int routeLength(const LegTable& table) const override;
   std::optional<ChartDegrees> degreesOf(const LegSlot& slot) const override;
 };
+
+// The slots of the world run: a slot is in the trip once a position was
+// entered for it, on the equator too.
+class WorldFormPositions : public SlotPositions {
+ public:
+  int routeLength(const LegTable& table) const override;
+  std::optional<ChartDegrees> degreesOf(const LegSlot& slot) const override;
+};
+
+// The world run's text of a point, to the hundredth of a minute:
+// "41 30.00N 071 00.00W".
+Text worldTextOf(double north, double east);
+
+// The number of the first point (from 1) that the world run would not take
+// as typed; nothing when it takes them all.
+std::optional<std::size_t> untypeablePoint(const GpxDocument& document);
+
+// Stores the document's points into slots 0, 1, ... as if each had been
+// typed in the world run, to the hundredth of a minute. Nothing when all
+// are stored, else the number of the point (from 1) that cannot be.
+std::optional<std::size_t> loadRoute(const GpxDocument& document, LegTable& table,
+                                     Arithmetic& arithmetic);
 
 // Told after every change of the trip: a leg stored, the trip cleared.
 class TripKeeper {
