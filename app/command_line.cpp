@@ -94,6 +94,17 @@ bool endsInGpx(std::string_view name) {
   return end == ".gpx" && name[name.size() - 5] != '/';
 }
 
+constexpr std::array kFiles{
+    HelpRow{"ROUTE.gpx",
+            "a GPX file: its first route planned in the world run and\n"
+            "saved after every change, the file as it was kept as\n"
+            "ROUTE.gpx~ (made at the first change if it is missing)"},
+    HelpRow{"last.gpx",
+            "the last trip typed at the keyboard, kept after every\n"
+            "change in $XDG_STATE_HOME/routeplotter (by default\n"
+            "~/.local/state/routeplotter)"},
+};
+
 const OptionRow* findOption(std::string_view name) {
   for (const OptionRow& row : kOptions) {
     if (row.name == name || (!row.shortName.empty() && row.shortName == name)) return &row;
@@ -230,11 +241,14 @@ std::string helpText() {
                                  : std::string(option.shortName) + ", " + std::string(option.name);
     appendHelpRow(text, HelpRow{name, option.help});
   }
+  text += "\nFiles:\n";
+  for (const HelpRow& file : kFiles) appendHelpRow(text, file);
   text += "\nEnvironment:\n";
   for (const HelpRow& setting : kEnvironment) appendHelpRow(text, setting);
   text +=
       "\n"
-      "Exit status: 0 after quit or Ctrl-C, 255 after a failure, 2 for a bad argument.\n"
+      "Exit status: 0 after quit or Ctrl-C, 255 after a failure, 2 for a bad argument\n"
+      "or a route file refused.\n"
       "\n"
       "The manual page, man routeplotter, tells the whole dialogue, what the screen\n"
       "needs, the keys, the settings and every failure message.\n";

@@ -71,6 +71,21 @@ std::string quoted(std::string_view text) {
   return out + "\"";
 }
 
+// A text from the file or the library, for a one-line message: no control
+// character, nothing past ASCII (the bytes may be anything), not too long.
+std::string printable(std::string_view text) {
+  constexpr std::size_t kLimit = 160;
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    out += byte < 0x20 || byte >= 0x7F ? '?' : c;
+    if (out.size() == kLimit) {
+      return out + "...";
+    }
+  }
+  return out;
+}
+
 bool declaresOtherEncoding(std::string_view bytes) {
   if (bytes.size() >= 2 &&
       ((bytes[0] == '\xFE' && bytes[1] == '\xFF') || (bytes[0] == '\xFF' && bytes[1] == '\xFE'))) {
@@ -123,7 +138,7 @@ void refuseEntity(void* context, const xmlChar*, int, const xmlChar*, const xmlC
 void recordError(void* context, xmlErrorPtr error) {
   ParseState& state = stateOf(context);
   if (error != nullptr && error->level >= XML_ERR_ERROR && state.firstError.empty()) {
-    state.firstError = trimmed(error->message != nullptr ? error->message : "malformed");
+    state.firstError = printable(trimmed(error->message != nullptr ? error->message : "malformed"));
     state.firstErrorLine = error->line;
   }
 }
@@ -261,9 +276,9 @@ GpxDocument::Loaded GpxDocument::load(const XmlCalls& xml, std::string_view byte
       d.root_ != nullptr && d.root_->ns != nullptr ? view(d.root_->ns->href) : "";
   if (rootName != "gpx" || (rootNamespace != kGpx10Namespace && rootNamespace != kGpx11Namespace &&
                             !rootNamespace.empty())) {
-    std::string why = "is XML but not a GPX file (its root element is <" + std::string(rootName);
+    std::string why = "is XML but not a GPX file (its root element is <" + printable(rootName);
     if (!rootNamespace.empty()) {
-      why += "> in " + std::string(rootNamespace);
+      why += "> in " + printable(rootNamespace);
     } else {
       why += ">";
     }
@@ -738,13 +753,11 @@ void GpxDocument::setRouteExtension(std::string_view namespaceUri, std::string_v
   xml_.addChild(element, xml_.newDocText(doc_, xmlText(std::string(value))));
 }
 
-std::optional<std::string> GpxDocument::serialize() const {
+std::optional<std::string> GpxDocument::serializeIn(const char* encoding) const {
   xmlBufferPtr buffer = xml_.bufferCreate();
   if (buffer == nullptr) {
     return std::nullopt;
   }
-  const char* encoding =
-      doc_->encoding != nullptr ? reinterpret_cast<const char*>(doc_->encoding) : nullptr;
   // A document made here has no layout of its own: it is indented.
   xmlSaveCtxtPtr save = xml_.saveToBuffer(buffer, encoding, created_ ? XML_SAVE_FORMAT : 0);
   std::optional<std::string> bytes;
@@ -757,6 +770,25 @@ std::optional<std::string> GpxDocument::serialize() const {
   }
   xml_.bufferFree(buffer);
   return bytes;
+}
+
+std::optional<std::string> GpxDocument::serialize() const {
+  // Written back in the file's own encoding when that reads back as the
+  // same document; an encoding the library writes but cannot read again
+  // (UTF-7, say) gives way to UTF-8, so that a save never leaves a file that
+  // no reader takes.
+  const char* own =
+      doc_->encoding != nullptr ? reinterpret_cast<const char*>(doc_->encoding) : nullptr;
+  for (const char* encoding : {own, "UTF-8"}) {
+    std::optional<std::string> bytes = serializeIn(encoding);
+    if (bytes && load(xml_, *bytes, "", std::nullopt).document) {
+      return bytes;
+    }
+    if (own == nullptr) {
+      break;
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace rp

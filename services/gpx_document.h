@@ -79,8 +79,9 @@ class GpxDocument {
   void setRouteExtension(std::string_view namespaceUri, std::string_view prefix,
                          std::string_view localName, std::string_view value);
 
-  // The document as file bytes, in its own version and encoding; nothing
-  // when the library cannot write it.
+  // The document as file bytes, in its own version and encoding (UTF-8 when
+  // its own would not read back); nothing when the library cannot write a
+  // document that reads back.
   std::optional<std::string> serialize() const;
 
  private:
@@ -92,6 +93,7 @@ class GpxDocument {
   void ensureRoute();
   std::string uniquePointName(std::size_t leg) const;
   void readPoints();
+  std::optional<std::string> serializeIn(const char* encoding) const;
 
   const XmlCalls& xml_;
   xmlDocPtr doc_;

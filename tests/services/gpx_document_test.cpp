@@ -195,6 +195,21 @@ TEST(GpxDocumentTest, Version10IsWrittenBackAsVersion10) {
   EXPECT_NE(out.find("<rtept lat=\"3\" lon=\"4\"><name>Leg 1</name></rtept>"), std::string::npos);
 }
 
+TEST(GpxDocumentTest, AnEncodingThatWouldNotReadBackGivesWayToUtf8) {
+  const std::string file =
+      "<?xml version=\"1.0\" encoding=\"UTF-7\"?>\n"
+      "<gpx version=\"1.1\" xmlns=\"http://www.topografix.com/GPX/1/1\">"
+      "<rte><name>R</name><rtept lat=\"1.0\" lon=\"2.0\"/></rte></gpx>\n";
+  auto loaded = load(file);
+  ASSERT_TRUE(loaded.document) << loaded.refusal;
+  loaded.document->setPoints({{0, "3.000000", "4.000000"}});
+  const std::string out = loaded.document->serialize().value();
+  EXPECT_NE(out.find("encoding=\"UTF-8\""), std::string::npos) << out;
+  const auto again = load(out);
+  ASSERT_TRUE(again.document) << again.refusal;
+  EXPECT_EQ(again.document->points()[0].latitude, "3.000000");
+}
+
 TEST(GpxDocumentTest, ANewDocumentIsGpx11) {
   auto d = GpxDocument::create(linkedXmlCalls(), "plan");
   ASSERT_TRUE(d);
@@ -325,6 +340,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "is not XML (line 1: Entity 'x' not defined)"},
         Refusal{"InvalidUtf8", gpx("<rte><name>\xC3\x28</name></rte>"),
                 "is not valid UTF-8 (byte 73)"},
+        // The library's message has a line end of its own.
+        Refusal{"ALineEndInTheLibrarysMessage", "<?xml\x8d vrsio=\"2.0\" encoding=\"U\"?><gpx/>",
+                "is not XML (line 1: Input is not proper UTF-8, indicate encoding !?Bytes: 0x8D "
+                "0x20 0x76 0x72)"},
         Refusal{"OverlongUtf8", gpx("<rte><name>\xC0\xAF</name></rte>"),
                 "is not valid UTF-8 (byte 73)"}),
     testing::caseName);
