@@ -9,6 +9,8 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "tests/fakes/emulator.h"
+
 namespace rp {
 namespace {
 
@@ -26,6 +28,7 @@ int inChild(Body body) {
 }
 
 TEST(LinuxProcessTest, ExitStatusAsAShellSeesIt) {
+  if (testing::underEmulator()) GTEST_SKIP() << testing::kEmulatorCannotFork;
   struct Case {
     int status, shellSees;
   };
@@ -38,6 +41,7 @@ TEST(LinuxProcessTest, ExitStatusAsAShellSeesIt) {
 }
 
 TEST(LinuxProcessTest, InterruptSignalsAreIgnored) {
+  if (testing::underEmulator()) GTEST_SKIP() << testing::kEmulatorCannotFork;
   const int status = inChild([] {
     LinuxProcess().ignoreInterruptSignals();
     raise(SIGINT);
@@ -49,6 +53,7 @@ TEST(LinuxProcessTest, InterruptSignalsAreIgnored) {
 }
 
 TEST(LinuxProcessTest, WithPromptsOffABrokenPipeIsAnErrorCode) {
+  if (testing::underEmulator()) GTEST_SKIP() << testing::kEmulatorCannotFork;
   const int status = inChild([] {
     LinuxProcess().setDeviceErrorPrompts(false);
     int fds[2];
