@@ -31,6 +31,22 @@ constexpr std::array kOptions{
                 s.version = true;
                 return std::string();
               }},
+    OptionRow{"--speed", false, true,
+              [](Settings& s, std::string_view value) {
+                s.speed = parseSpeed(value);
+                return s.speed ? std::string() : speedRefusal(value);
+              }},
+    OptionRow{"--depart", false, true,
+              [](Settings& s, std::string_view value) {
+                s.departure = parseDeparture(value);
+                s.departureAsTyped = value;
+                return s.departure ? std::string() : departRefusal(value);
+              }},
+    OptionRow{"--variation", false, true,
+              [](Settings& s, std::string_view value) {
+                s.variation = parseVariation(value);
+                return s.variation ? std::string() : variationRefusal(value);
+              }},
 };
 
 const OptionRow* findOption(std::string_view name) {
@@ -76,6 +92,7 @@ CommandLine parseCommandLine(std::span<const char* const> arguments) {
     }
     if (std::string refused = row->apply(result.settings, value); !refused.empty()) {
       result.error = std::move(refused);
+      result.valueRefused = true;
       return result;
     }
   }
@@ -84,6 +101,10 @@ CommandLine parseCommandLine(std::span<const char* const> arguments) {
 
 std::optional<int> answerWithoutRunning(const CommandLine& line, std::string_view version,
                                         std::FILE* out, std::FILE* err) {
+  if (line.valueRefused) {
+    std::fprintf(err, "%s\n", line.error.c_str());
+    return 2;
+  }
   if (!line.understood()) {
     std::fwrite(usageLine().data(), 1, usageLine().size(), err);
     return 2;
@@ -100,6 +121,21 @@ std::optional<int> answerWithoutRunning(const CommandLine& line, std::string_vie
   const int error = errno;
   std::fprintf(err, "routeplotter: cannot write to standard output: %s\n", std::strerror(error));
   return 1;
+}
+
+std::optional<PassagePlan> passagePlanOf(const Settings& settings, TimeZone& zone,
+                                         std::string& refusal) {
+  PassagePlan plan;
+  plan.speed = settings.speed;
+  plan.variation = settings.variation;
+  if (settings.departure) {
+    plan.departure = resolveDeparture(*settings.departure, zone);
+    if (!plan.departure) {
+      refusal = skippedDepartureRefusal(settings.departureAsTyped);
+      return std::nullopt;
+    }
+  }
+  return plan;
 }
 
 std::string_view usageLine() { return "usage: routeplotter [--help | --version]\n"; }

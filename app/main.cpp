@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "app/command_line.h"
 #include "app/program.h"
@@ -13,6 +14,7 @@
 #include "platform/linux/process.h"
 #include "platform/linux/std_handles.h"
 #include "platform/linux/terminal.h"
+#include "platform/linux/time_zone.h"
 
 namespace {
 
@@ -42,6 +44,16 @@ int main(int argc, char** argv) {
   if (const std::optional<int> status =
           rp::answerWithoutRunning(line, ROUTEPLOTTER_VERSION, stdout, stderr)) {
     return *status;
+  }
+
+  // A departure in local time is read against the zone before anything
+  // else starts: one the clocks skip is refused like any wrong value.
+  rp::LinuxTimeZone zone;
+  std::string refusal;
+  const std::optional<rp::PassagePlan> plan = rp::passagePlanOf(line.settings, zone, refusal);
+  if (!plan) {
+    std::fprintf(stderr, "%s\n", refusal.c_str());
+    return 2;
   }
 
   // The locale tells whether the terminal takes UTF-8.
@@ -83,5 +95,6 @@ int main(int argc, char** argv) {
     screen = &unavailableScreen;
   }
 
-  rp::runProgram(rp::PlatformRoles{*screen, *tone, *keyboard, handles, devices, process});
+  rp::runProgram(rp::PlatformRoles{*screen, *tone, *keyboard, handles, devices, process}, *plan,
+                 zone);
 }

@@ -29,8 +29,10 @@ class PromptedAnswers : public Answers {
 // channel table, so that every part below can end the program through it.
 class Program {
  public:
-  explicit Program(const PlatformRoles& roles)
-      : end_(console_, screen_, roles.keyboard, roles.handles, roles.process, channels_),
+  Program(const PlatformRoles& roles, const PassagePlan& plan, TimeZone& zone)
+      : plan_(plan),
+        zone_(zone),
+        end_(console_, screen_, roles.keyboard, roles.handles, roles.process, channels_),
         screen_(roles.screen, end_),
         console_(screen_, roles.tone, roles.handles),
         channels_(roles.devices, end_),
@@ -46,6 +48,8 @@ class Program {
   }
 
  private:
+  PassagePlan plan_;
+  TimeZone& zone_;
   ProgramEnd end_;
   ScreenModel screen_;
   Console console_;
@@ -56,10 +60,21 @@ class Program {
   TripDialogue dialogue_;
 };
 
+// The default run asks no zone anything.
+class NoTimeZone : public TimeZone {
+ public:
+  std::optional<Offset> offsetAt(std::int64_t) override { return std::nullopt; }
+};
+
 }  // namespace
 
 void runProgram(const PlatformRoles& roles) {
-  Program program(roles);
+  NoTimeZone noZone;
+  runProgram(roles, PassagePlan{}, noZone);
+}
+
+void runProgram(const PlatformRoles& roles, const PassagePlan& plan, TimeZone& zone) {
+  Program program(roles, plan, zone);
   program.run();
 }
 

@@ -5,7 +5,9 @@
 #include "platform/process.h"
 #include "platform/std_handles.h"
 #include "platform/text_screen.h"
+#include "platform/time_zone.h"
 #include "platform/tone.h"
+#include "trip/plan_table.h"
 
 namespace rp {
 
@@ -23,5 +25,7 @@ struct PlatformRoles {
 // Start-up settings, the dialogue, and the end it comes to. Never returns:
 // the process role ends the program.
 [[noreturn]] void runProgram(const PlatformRoles& roles);
+// The same with a passage plan, whose times are shown in the local zone.
+[[noreturn]] void runProgram(const PlatformRoles& roles, const PassagePlan& plan, TimeZone& zone);
 
 }  // namespace rp

@@ -397,9 +397,9 @@ std::string departRefusal(std::string_view value) {
 
 std::string skippedDepartureRefusal(std::string_view value) {
   return refusal("--depart", value,
-                 "the local clocks skip that time (a change to summer time); give an hour later "
-                 "or an offset",
-                 "--depart 2027-03-14T03:30 or 2027-03-14T02:30-05:00");
+                 "the local clocks skip that time (they go forward); give it in UTC or with its "
+                 "offset",
+                 kDepartExample);
 }
 
 std::string variationRefusal(std::string_view value) {

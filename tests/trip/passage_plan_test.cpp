@@ -370,7 +370,7 @@ TEST(RefusalTest, OneLineNamingTheOptionWithARightExample) {
   for (const Case& c : {
            Case{speedRefusal(hostile), "--speed", "--speed 6.5"},
            Case{departRefusal(hostile), "--depart", "--depart 2027-06-01T06:00Z"},
-           Case{skippedDepartureRefusal(hostile), "--depart", "--depart 2027-03-14T03:30"},
+           Case{skippedDepartureRefusal(hostile), "--depart", "--depart 2027-06-01T06:00Z"},
            Case{variationRefusal(hostile), "--variation", "--variation 14.5W"},
        }) {
     EXPECT_EQ(c.message.find('\n'), std::string::npos) << c.message;
@@ -384,8 +384,6 @@ TEST(RefusalTest, OneLineNamingTheOptionWithARightExample) {
   // Every example a refusal shows is itself taken.
   EXPECT_TRUE(parseSpeed("6.5"));
   EXPECT_TRUE(parseDeparture("2027-06-01T06:00Z"));
-  EXPECT_TRUE(parseDeparture("2027-03-14T03:30"));
-  EXPECT_TRUE(parseDeparture("2027-03-14T02:30-05:00"));
   EXPECT_TRUE(parseVariation("14.5W"));
 }
 
