@@ -160,20 +160,24 @@ install: build
 uninstall: configure
 	@cmake -DPREFIX=$(PREFIX) -P $(BUILD_DIR)/uninstall.cmake
 
-# The Debian package of the working tree, in $(PACKAGE_DIR), checked by
-# lintian: any error or warning fails.
+# The Debian package of the working tree, in $(PACKAGE_DIR), checked:
+# lintian (pedantic, informational and experimental tags too) at no tag, the
+# program's hardening, and the autopkgtests against the package unpacked.
 package: deps-package
 	@$(MAKE) deps-build-depends
 	@rm -rf $(PACKAGE_DIR)
 	@packaging/build-deb $(PACKAGE_DIR) --jobs $(JOBS)
 	@packaging/check-package $(PACKAGE_DIR)
 
-# The same for an arm board, cross-built: make package-arm64, package-armhf.
+# The same for an arm board, cross-built: make package-arm64, package-armhf;
+# its autopkgtests run the arm program under qemu-user.
 package-%: deps-package
 	@$(MAKE) deps-build-depends ARCH=$*
+	@$(MAKE) check-packages PACKAGES="$(QEMU_$*):qemu-user"
 	@rm -rf $(BUILD_DIR)/package-$*
 	@packaging/build-deb $(BUILD_DIR)/package-$* --arch $* --jobs $(JOBS)
-	@packaging/check-package $(BUILD_DIR)/package-$*
+	@ROUTEPLOTTER_EMULATOR="$(QEMU_$*) -L /usr/$(TRIPLET_$*)" \
+	  packaging/check-package $(BUILD_DIR)/package-$*
 
 # What debian/control's Build-Depends asks for, for the machine the package
 # is for (ARCH, default this one), and the cross compiler for another.

@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -11,49 +12,102 @@ namespace {
 // One option. A row that stands alone must be the only argument (--help
 // and --version answer without a run, so nothing may come with them).
 // takesValue: the value follows as the next argument or after "=".
+// shortName: the same option in one letter ("-h"), or empty.
+// help: its entry in --help (see HelpRow).
 struct OptionRow {
   std::string_view name;
+  std::string_view shortName;
   bool standsAlone;
   bool takesValue;
   // Stores the option (and its value) in the settings; returns the reason
   // the value is refused, or an empty text.
   std::string (*apply)(Settings& settings, std::string_view value);
+  std::string_view help;
 };
 
 constexpr std::array kOptions{
-    OptionRow{"--help", true, false,
+    OptionRow{"--help", "-h", true, false,
               [](Settings& s, std::string_view) {
                 s.help = true;
                 return std::string();
-              }},
-    OptionRow{"--version", true, false,
+              },
+              "this help"},
+    OptionRow{"--version", "", true, false,
               [](Settings& s, std::string_view) {
                 s.version = true;
                 return std::string();
-              }},
-    OptionRow{"--speed", false, true,
+              },
+              "the program's version"},
+    OptionRow{"--speed", "", false, true,
               [](Settings& s, std::string_view value) {
                 s.speed = parseSpeed(value);
                 return s.speed ? std::string() : speedRefusal(value);
-              }},
-    OptionRow{"--depart", false, true,
+              },
+              "the boat's speed in knots (6.5): each leg's time and the\n"
+              "running time in the world table"},
+    OptionRow{"--depart", "", false, true,
               [](Settings& s, std::string_view value) {
                 s.departure = parseDeparture(value);
                 s.departureAsTyped = value;
                 return s.departure ? std::string() : departRefusal(value);
-              }},
-    OptionRow{"--variation", false, true,
+              },
+              "the departure in ISO 8601: in UTC (2027-06-01T06:00Z),\n"
+              "with an offset (2027-06-14T12:00-04:00) or in local time\n"
+              "(2027-06-01T06:00); with --speed, the arrivals"},
+    OptionRow{"--variation", "", false, true,
               [](Settings& s, std::string_view value) {
                 s.variation = parseVariation(value);
                 return s.variation ? std::string() : variationRefusal(value);
-              }},
+              },
+              "the magnetic variation (14.5W, 3E, 0): the magnetic\n"
+              "course beside the true course"},
+};
+
+// One entry of a list in --help: its name, and what it is in lines of at
+// most 58 columns (the help fits 80 columns), split by line ends.
+struct HelpRow {
+  std::string_view name;
+  std::string_view text;
+};
+
+constexpr std::array kEnvironment{
+    HelpRow{"ROUTEPLOTTER_LPT1",
+            "the printer: lp:QUEUE, lp: for the default queue, or a\n"
+            "device node, named pipe or existing file (default: the\n"
+            "default print queue, else /dev/lp0)"},
+    HelpRow{"NO87",
+            "a heading line, written once at start before the banner:\n"
+            "the first line of the output when it goes to a pipe or a\n"
+            "file (on a terminal the screen is cleared right after it)"},
 };
 
 const OptionRow* findOption(std::string_view name) {
   for (const OptionRow& row : kOptions) {
-    if (row.name == name) return &row;
+    if (row.name == name || (!row.shortName.empty() && row.shortName == name)) return &row;
   }
   return nullptr;
+}
+
+// The name in a column of its own and the text beside it; after a name too
+// long for its column the text starts on the next line.
+void appendHelpRow(std::string& out, const HelpRow& row) {
+  constexpr std::size_t kTextColumn = 22;
+  const std::size_t start = out.size();
+  out += "  ";
+  out += row.name;
+  std::string_view text = row.text;
+  for (bool first = true; first || !text.empty(); first = false) {
+    if (first && out.size() - start < kTextColumn) {
+      out.append(kTextColumn - (out.size() - start), ' ');
+    } else {
+      out += '\n';
+      out.append(kTextColumn, ' ');
+    }
+    const std::size_t end = std::min(text.find('\n'), text.size());
+    out += text.substr(0, end);
+    text.remove_prefix(std::min(end + 1, text.size()));
+  }
+  out += '\n';
 }
 
 }  // namespace
@@ -141,25 +195,32 @@ std::optional<PassagePlan> passagePlanOf(const Settings& settings, TimeZone& zon
 std::string_view usageLine() { return "usage: routeplotter [--help | --version]\n"; }
 
 std::string helpText() {
-  return "routeplotter: a text-mode passage planner.\n"
-         "\n" +
-         std::string(usageLine()) +
-         "\n"
-         "Type a leg number (0 for the point of departure) at \"leg:\", then its\n"
-         "position as ddmmmm ddmmmm (degrees and hundredths of a minute, latitude\n"
-         "then longitude, north and west positive); q ends the entry and shows\n"
-         "distance, running total and course for every leg.\n"
-         "\n"
-         "Environment:\n"
-         "  ROUTEPLOTTER_LPT1   the printer: lp:QUEUE, lp: for the default queue, or a\n"
-         "                      device node, named pipe or existing file (default: the\n"
-         "                      default print queue, else /dev/lp0)\n"
-         "  NO87                a text written once at start\n"
-         "\n"
-         "Exit status: 0 after quit or Ctrl-C, 255 after a failure, 2 for a bad argument.\n"
-         "\n"
-         "The manual page, man routeplotter, tells the whole dialogue, the keys, the\n"
-         "settings and every failure message.\n";
+  std::string text =
+      "routeplotter: a text-mode passage planner.\n"
+      "\n" +
+      std::string(usageLine()) +
+      "\n"
+      "Type a leg number (0 for the point of departure) at \"leg:\", then its\n"
+      "position as ddmmmm ddmmmm (degrees and hundredths of a minute, latitude\n"
+      "then longitude, north and west positive); q ends the entry and shows\n"
+      "distance, running total and course for every leg.\n"
+      "\n"
+      "Options:\n";
+  for (const OptionRow& option : kOptions) {
+    const std::string name = option.shortName.empty()
+                                 ? std::string(option.name)
+                                 : std::string(option.shortName) + ", " + std::string(option.name);
+    appendHelpRow(text, HelpRow{name, option.help});
+  }
+  text += "\nEnvironment:\n";
+  for (const HelpRow& setting : kEnvironment) appendHelpRow(text, setting);
+  text +=
+      "\n"
+      "Exit status: 0 after quit or Ctrl-C, 255 after a failure, 2 for a bad argument.\n"
+      "\n"
+      "The manual page, man routeplotter, tells the whole dialogue, what the screen\n"
+      "needs, the keys, the settings and every failure message.\n";
+  return text;
 }
 
 }  // namespace rp

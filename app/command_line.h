@@ -15,7 +15,7 @@ namespace rp {
 // What the command line asks of this run. A new option is one field here
 // and one row in the option table (app/command_line.cpp).
 struct Settings {
-  bool help = false;     // --help: the help text, no run
+  bool help = false;     // -h, --help: the help text, no run
   bool version = false;  // --version: the version line, no run
   // The passage plan: the boat's speed, the departure (as typed, resolved
   // against the local zone at start) and the magnetic variation.

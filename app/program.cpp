@@ -11,19 +11,6 @@ namespace rp {
 
 namespace {
 
-// The dialogue's answers come from prompted input.
-class PromptedAnswers : public Answers {
- public:
-  explicit PromptedAnswers(PromptedInput& input) : input_(input) {}
-  Text lineInput(std::string_view prompt) override { return input_.lineInput(prompt); }
-  Text itemInput(std::string_view prompt, bool questionMark) override {
-    return input_.itemInput(prompt, questionMark);
-  }
-
- private:
-  PromptedInput& input_;
-};
-
 // Everything of one run, built in the order the parts need each other. The
 // end is built first and only bound to the console, its screen and the
 // channel table, so that every part below can end the program through it.
@@ -37,9 +24,8 @@ class Program {
         console_(screen_, roles.tone, roles.handles),
         channels_(roles.devices, end_),
         input_(console_, screen_, roles.keyboard, roles.handles, end_),
-        answers_(input_),
         arithmetic_(end_),
-        dialogue_(console_, answers_, channels_, arithmetic_, end_) {}
+        dialogue_(console_, input_, channels_, arithmetic_, end_) {}
 
   [[noreturn]] void run() {
     end_.startUp();
@@ -55,7 +41,6 @@ class Program {
   Console console_;
   ChannelTable channels_;
   PromptedInput input_;
-  PromptedAnswers answers_;
   Arithmetic arithmetic_;
   TripDialogue dialogue_;
 };

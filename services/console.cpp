@@ -11,7 +11,6 @@ namespace {
 
 constexpr char kBlank = ' ';
 constexpr std::uint8_t kBel = 7;
-constexpr std::uint8_t kTab = 9;
 constexpr std::uint8_t kVt = 11;
 constexpr std::uint8_t kFf = 12;
 constexpr std::uint8_t kRight = 28;
@@ -23,11 +22,11 @@ constexpr std::uint8_t kDown = 31;
 bool isScreenControl(std::uint8_t byte) {
   switch (byte) {
     case kBel:
-    case kTab:
-    case kLineFeed:
+    case control::kTab:
+    case control::kLineFeed:
     case kVt:
     case kFf:
-    case kCarriageReturn:
+    case control::kCarriageReturn:
     case kRight:
     case kLeft:
     case kUp:
@@ -86,7 +85,7 @@ void Console::putText(std::string_view text) {
 void Console::lineEnd() {
   const bool screen = screen_.take();
   if (streamMode()) {
-    streamByte(kCarriageReturn);
+    streamByte(control::kCarriageReturn);
     return;
   }
   if (screen) {
@@ -96,20 +95,20 @@ void Console::lineEnd() {
 }
 
 void Console::streamByte(std::uint8_t byte) {
-  if (byte == kCarriageReturn || byte == kLineFeed) {
-    handles_.writeByte(kCarriageReturn);
-    handles_.writeByte(kLineFeed);
+  if (byte == control::kCarriageReturn || byte == control::kLineFeed) {
+    handles_.writeByte(control::kCarriageReturn);
+    handles_.writeByte(control::kLineFeed);
   } else {
     handles_.writeByte(byte);
   }
   switch (byte) {
-    case kCarriageReturn:
-    case kLineFeed:
+    case control::kCarriageReturn:
+    case control::kLineFeed:
     case kVt:
     case kFf:
       streamColumn_ = 1;
       break;
-    case kTab:
+    case control::kTab:
       streamColumn_ = ((streamColumn_ - 1) / 8 + 1) * 8 + 1;
       break;
     default:
@@ -128,11 +127,11 @@ void Console::screenByte(std::uint8_t byte) {
     case kBel:
       beep();
       break;
-    case kTab:
+    case control::kTab:
       screenTab();
       break;
-    case kLineFeed:
-    case kCarriageReturn:
+    case control::kLineFeed:
+    case control::kCarriageReturn:
       screen_.lineEnd();
       break;
     case kVt:

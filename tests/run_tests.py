@@ -4,6 +4,9 @@ test (a table of cases is one test), then the output of every test that
 failed, and a closing line with what passed and what failed. No line is
 wider than 120 columns.
 
+The tests get a TMPDIR of their own, so the caller's is never touched; a
+file or folder they leave in it fails the run, with its name.
+
 usage: run_tests.py BUILD_DIR [-j N] [more ctest options]
 """
 
@@ -63,17 +66,29 @@ def outputs_of(junit_file):
     return outputs
 
 
+def left_behind(folder):
+    """What the tests left in their TMPDIR, a folder's name with a slash."""
+    return [name + ("/" if os.path.isdir(os.path.join(folder, name)) else "")
+            for name in sorted(os.listdir(folder))]
+
+
 def main(argv):
     if len(argv) < 2:
         print(__doc__.strip().splitlines()[-1])
         return 2
     build_dir = argv[1]
-    with tempfile.TemporaryDirectory() as scratch:
+    with tempfile.TemporaryDirectory(prefix="rp-tests-", ignore_cleanup_errors=True) as scratch:
         junit = os.path.join(scratch, "results.xml")
+        # Open as /tmp is: a print service's filters run as another user.
+        os.chmod(scratch, 0o755)
+        tests_tmp = os.path.join(scratch, "tmp")
+        os.mkdir(tests_tmp)
+        os.chmod(tests_tmp, 0o1777)
         command = ["ctest", "--test-dir", build_dir, "--output-junit", junit, *argv[2:]]
         started = time.time()
         process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                                   text=True, errors="replace")
+                                   text=True, errors="replace",
+                                   env=dict(os.environ, TMPDIR=tests_tmp))
         results = []
         other = []
         for line in process.stdout:
@@ -91,6 +106,7 @@ def main(argv):
         returncode = process.wait()
         elapsed = time.time() - started
         outputs = outputs_of(junit)
+        left = left_behind(tests_tmp)
 
     failed = [(name, text) for name, status, text in results if status == "FAIL"]
     passed = sum(1 for _, status, _ in results if status == "ok")
@@ -115,10 +131,20 @@ def main(argv):
             for piece in fit(line):
                 print(piece)
 
-    if failed:
+    if left:
+        print()
+        print("---- the tests left these in their TMPDIR (a test removes what it makes):")
+        for name in left:
+            for piece in fit("  " + name):
+                print(piece)
+    if failed or left:
         print()
         for name, _ in failed:
             print(shorten("failed: " + name, WIDTH))
+        if left:
+            print(f"failed: {len(left)} file(s) left in TMPDIR")
+    elif results:
+        print("tests: nothing was left in TMPDIR")
     summary = f"{passed} passed, {len(failed)} failed"
     if skipped:
         summary += f", {skipped} skipped"
@@ -126,7 +152,7 @@ def main(argv):
     if not results:
         print("tests: no test was found in " + build_dir)
         return 1
-    return 0 if returncode == 0 and not failed else 1
+    return 0 if returncode == 0 and not failed and not left else 1
 
 
 if __name__ == "__main__":

@@ -2,8 +2,8 @@
 
 #include <array>
 
+#include "services/ascii.h"
 #include "trip/leg_computation.h"
-#include "trip/text_rules.h"
 #include "trip/trip_table.h"
 
 namespace rp {

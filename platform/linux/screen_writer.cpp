@@ -15,9 +15,15 @@ constexpr int kCursorReportTimeoutMs = 100;
 }  // namespace
 
 ScreenWriter::ScreenWriter(int fd, const TerminalCapabilities& capabilities, TerminalModes& modes,
-                           TerminalKeyboard& keyboard)
-    : fd_(fd), capabilities_(capabilities), modes_(modes), keyboard_(keyboard) {
-  readSize();
+                           TerminalKeyboard& keyboard, bool outputIsConsole)
+    : fd_(fd),
+      capabilities_(capabilities),
+      modes_(modes),
+      keyboard_(keyboard),
+      outputIsConsole_(outputIsConsole) {
+  // A terminal that cannot place text shows nothing: its mode is that of no
+  // screen at all, whatever its size.
+  if (capabilities_.screenUsable) readSize();
   visibleColumns_ = columns_;
   visibleRows_ = rows_;
   grid_.assign(static_cast<std::size_t>(rows_ * columns_), ' ');

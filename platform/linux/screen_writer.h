@@ -19,11 +19,12 @@ namespace rp {
 class ScreenWriter : public TextScreen {
  public:
   // The screen mode is the terminal's size now; the keyboard brings the
-  // answer to the cursor-position query.
+  // answer to the cursor-position query. outputIsConsole: see
+  // TerminalOptions.
   ScreenWriter(int fd, const TerminalCapabilities& capabilities, TerminalModes& modes,
-               TerminalKeyboard& keyboard);
+               TerminalKeyboard& keyboard, bool outputIsConsole);
 
-  bool available() const override { return capabilities_.screenUsable; }
+  bool available() const override { return capabilities_.screenUsable || !outputIsConsole_; }
   int columns() const override { return columns_; }
   int rows() const override { return rows_; }
   ScreenPosition startCursor() override;
@@ -72,6 +73,7 @@ class ScreenWriter : public TextScreen {
   const TerminalCapabilities& capabilities_;
   TerminalModes& modes_;
   TerminalKeyboard& keyboard_;
+  bool outputIsConsole_;
 
   int columns_ = 80;
   int rows_ = 25;

@@ -39,17 +39,25 @@ Settings version() {
 const Vector kVectors[] = {
     {{}, true, Settings{}},
     {{"--help"}, true, help()},
+    {{"-h"}, true, help()},
     {{"--version"}, true, version()},
     // --help and --version answer alone.
     {{"--help", "--version"}, false, {}},
     {{"--version", "--help"}, false, {}},
     {{"--help", "--help"}, false, {}},
+    {{"-h", "--version"}, false, {}},
+    {{"-h", "-h"}, false, {}},
+    {{"trip.txt", "-h"}, false, {}},
     // Options are whole words, of the case they are written in, without a value.
     {{"--hel"}, false, {}},
     {{"--HELP"}, false, {}},
     {{"--help=yes"}, false, {}},
     {{"--version="}, false, {}},
     {{"-x"}, false, {}},
+    {{"-H"}, false, {}},
+    {{"-hh"}, false, {}},
+    {{"-h=1"}, false, {}},
+    {{"--h"}, false, {}},
     {{"-"}, false, {}},
     {{"--"}, false, {}},
     {{""}, false, {}},
@@ -164,8 +172,29 @@ TEST_F(Answer, HelpAndVersionGoToStandardOutputWithStatusZero) {
   EXPECT_EQ(contents(out_), "routeplotter 1.2.3\n");
 }
 
+TEST_F(Answer, ShortHIsHelp) {
+  EXPECT_EQ(answer({"-h"}), 0);
+  EXPECT_EQ(contents(out_), helpText());
+  EXPECT_EQ(contents(err_), "");
+}
+
+// Every option and setting in its own entry, and not a line that an 80-column
+// terminal would wrap.
+TEST(HelpTextTest, NamesEveryOptionAndFitsEightyColumns) {
+  const std::string text = helpText();
+  for (const char* entry : {"\n  -h, --help          ", "\n  --version           ",
+                            "\n  ROUTEPLOTTER_LPT1   ", "\n  NO87                "}) {
+    EXPECT_NE(text.find(entry), std::string::npos) << entry;
+  }
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    EXPECT_LE(end - start, 80u) << text.substr(start, end - start);
+  }
+  EXPECT_EQ(start, text.size()) << "the text ends with a line end";
+}
+
 TEST_F(Answer, ARefusedLineIsTheUsageLineOnStandardErrorWithStatusTwo) {
-  EXPECT_EQ(answer({"-h"}), 2);
+  EXPECT_EQ(answer({"-x"}), 2);
   EXPECT_EQ(contents(out_), "");
   EXPECT_EQ(contents(err_), usageLine());
   EXPECT_EQ(usageLine(), "usage: routeplotter [--help | --version]\n");

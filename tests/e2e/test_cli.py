@@ -37,8 +37,14 @@ class CommandLine(unittest.TestCase):
         self.assertEqual(result.returncode, 0)
         self.assertEqual(result.stdout, f"routeplotter {version()}\n".encode())
 
+    def test_short_h_is_help(self):
+        short = self.run_with("-h")
+        long = self.run_with("--help")
+        self.assertEqual((short.returncode, short.stdout, short.stderr),
+                         (0, long.stdout, b""))
+
     def test_help_and_version_to_a_full_device_fail_with_a_message(self):
-        for args in (["--help"], ["--version"]):
+        for args in (["--help"], ["-h"], ["--version"]):
             with self.subTest(args=args), open("/dev/full", "wb") as full:
                 result = subprocess.run([BINARY, *args], stdout=full, stderr=subprocess.PIPE,
                                         stdin=subprocess.DEVNULL, timeout=10)
@@ -46,7 +52,8 @@ class CommandLine(unittest.TestCase):
                 self.assertIn(b"No space left on device", result.stderr)
 
     def test_any_other_argument_is_a_usage_message_and_status_2(self):
-        for args in (["-x"], ["trip.txt"], ["--help", "--version"], [""]):
+        for args in (["-x"], ["trip.txt"], ["--help", "--version"], [""], ["-h", "--help"],
+                     ["-h", "trip.txt"], ["-hh"], ["-H"], ["--h"]):
             with self.subTest(args=args):
                 result = self.run_with(*args)
                 self.assertEqual(result.returncode, 2)
@@ -201,16 +208,40 @@ class DebianPackage(unittest.TestCase):
             with gzip.open(changelog, "rt") as f:
                 self.assertTrue(f.read().startswith(f"routeplotter ({version()})"))
 
+        with self.subTest("the README as it is, and the authors as the licence names them"):
+            with open(os.path.join(self.root, "usr/share/doc/routeplotter/README.md")) as f:
+                installed = f.read()
+            with open(os.path.join(REPO, "README.md")) as f:
+                self.assertEqual(installed, f.read())
+            with open(os.path.join(REPO, "LICENSE")) as f:
+                authors = re.search(r"Copyright \(c\) \d+ (.+)", f.read()).group(1)
+            maintainer = self.field(package, "Maintainer")
+            self.assertRegex(maintainer, rf"^{re.escape(authors)} <[^@\s]+@[^@\s]+>$")
+            self.assertNotIn("example.", maintainer)
+
+        with self.subTest("the autopkgtests pass against the unpacked package"):
+            result = subprocess.run([os.path.join(REPO, "packaging", "check-autopkgtest"),
+                                     package], capture_output=True, text=True,
+                                    errors="replace", start_new_session=True)
+            self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+            self.assertRegex(result.stdout, r"(?m)^  ok    trip-table$")
+            self.assertIn(os.path.join("root", "usr", "bin", "routeplotter"), result.stdout)
+
         with self.subTest("hardened, stripped, no build folder named"):
             result = subprocess.run([os.path.join(REPO, "packaging", "check-hardening"), program,
                                      REPO, self.dir], capture_output=True, text=True)
             self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
 
-        with self.subTest("lintian: no error, no warning"):
-            result = subprocess.run(["lintian", *glob.glob(os.path.join(self.dir, "*.deb"))],
-                                    capture_output=True, text=True)
+        with self.subTest("lintian: no error, no warning, and pedantic: no tag"):
+            # lintian leaves its caches in TMPDIR: the test's own folder.
+            result = subprocess.run(["lintian", "--pedantic", "-I", "-E",
+                                     *glob.glob(os.path.join(self.dir, "*.deb"))],
+                                    capture_output=True, text=True,
+                                    env=dict(os.environ, TMPDIR=self.dir))
             complaints = [l for l in result.stdout.splitlines() if l[:2] in ("E:", "W:")]
             self.assertEqual(complaints, [], result.stdout + result.stderr)
+            tags = [l for l in result.stdout.splitlines() if re.match(r"^[A-Z]: ", l)]
+            self.assertEqual(tags, [], result.stdout)
 
 
 if __name__ == "__main__":

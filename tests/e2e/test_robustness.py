@@ -26,9 +26,11 @@ class Robustness(unittest.TestCase):
         return t
 
     def start_with_pid(self, **options):
-        folder = os.environ.get("TMPDIR", "/tmp")
-        self.pidfile = os.path.join(folder, f"rp-pid-{os.getpid()}-{time.time_ns()}")
-        self.addCleanup(lambda: os.path.exists(self.pidfile) and os.remove(self.pidfile))
+        # Each run's pid file in a folder of its own, removed with it: a test
+        # may start more than one run.
+        folder = tempfile.mkdtemp(prefix="rp-pid-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        self.pidfile = os.path.join(folder, "pid")
         t = Tmux(command=command_writing_pid(self.pidfile), **options)
         self.addCleanup(t.close)
         return t

@@ -108,5 +108,43 @@ class TestRun(unittest.TestCase):
         self.assertEqual(lines[-1].split(" (")[0], "tests: 4 passed, 1 failed, 3 skipped")
 
 
+class LeftInTmpdir(unittest.TestCase):
+    """The run gives its tests a TMPDIR of their own; what they leave in it
+    fails the run, and the caller's TMPDIR is left as it was."""
+
+    def run_project(self, *commands):
+        folder = tempfile.mkdtemp(prefix="rp-run-")
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        source = os.path.join(folder, "src")
+        build = os.path.join(folder, "build")
+        outer = os.path.join(folder, "tmp")
+        os.makedirs(source)
+        os.makedirs(outer)
+        with open(os.path.join(source, "CMakeLists.txt"), "w") as f:
+            f.write("cmake_minimum_required(VERSION 3.20)\nproject(run NONE)\nenable_testing()\n")
+            for number, command in enumerate(commands):
+                f.write(f'add_test(NAME t{number} COMMAND sh -c "{command}")\n')
+        subprocess.run(["cmake", "-S", source, "-B", build], check=True, capture_output=True)
+        result = subprocess.run([sys.executable, os.path.join(REPO, "tests", "run_tests.py"),
+                                 build, "-j", "2"], capture_output=True, text=True,
+                                env=dict(os.environ, TMPDIR=outer))
+        self.assertEqual(os.listdir(outer), [], "the caller's TMPDIR was touched")
+        return result
+
+    def test_tests_that_tidy_up_pass(self):
+        result = self.run_project('d=$(mktemp -d) && touch $d/f && rm -r $d', "true")
+        self.assertEqual(result.returncode, 0, result.stdout)
+        self.assertIn("tests: nothing was left in TMPDIR", result.stdout.splitlines())
+
+    def test_a_file_or_folder_left_behind_fails_the_run_with_its_name(self):
+        result = self.run_project('touch $TMPDIR/rp-pid-1', 'mkdir $TMPDIR/rp-e2e-x', "true")
+        self.assertEqual(result.returncode, 1, result.stdout)
+        lines = result.stdout.splitlines()
+        self.assertIn("  rp-pid-1", lines)
+        self.assertIn("  rp-e2e-x/", lines)
+        self.assertIn("failed: 2 file(s) left in TMPDIR", lines)
+        self.assertEqual(lines[-1].split(" (")[0], "tests: 3 passed, 0 failed")
+
+
 if __name__ == "__main__":
     unittest.main()

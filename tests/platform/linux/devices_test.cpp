@@ -53,8 +53,9 @@ class LinuxDevicesTest : public ::testing::Test {
     signal(SIGPIPE, SIG_IGN);
     // An open that waits for a reader would hang the test: end it instead.
     alarm(20);
-    char name[] = "/tmp/rp_devices_XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
+    // In $TMPDIR, as every test's scratch files.
+    std::string name = (fs::temp_directory_path() / "rp_devices_XXXXXX").string();
+    ASSERT_NE(mkdtemp(name.data()), nullptr);
     dir = name;
   }
   void TearDown() override {

@@ -387,6 +387,33 @@ TEST(TerminalAvailableTest, OnlyATerminalThatCanPlaceTextIsAScreen) {
   }
 }
 
+TEST(TerminalAvailableTest, WithOutputElsewhereATerminalThatCannotPlaceTextServesShowingNothing) {
+  for (const char* term : {"dumb", "no-such-terminal-xyz"}) {
+    Pty pty(100, 30);
+    TerminalOptions options{term, true};
+    options.outputIsConsole = false;
+    LinuxTerminal terminal(pty.slave, pty.slave, options);
+    TextScreen& screen = terminal.screen();
+    EXPECT_TRUE(screen.available()) << term;
+    EXPECT_EQ(screen.columns(), 80) << term << ": the mode of no screen";
+    EXPECT_EQ(screen.rows(), 25) << term;
+    EXPECT_EQ(screen.startCursor(), (ScreenPosition{1, 1})) << term;
+    screen.writeCells({1, 1}, "x");
+    screen.setCursorShape(CursorShape::kInsertBlock);
+    screen.flush();
+    EXPECT_EQ(pty.drain(), "") << term;
+    EXPECT_FALSE(pty.modesAsAtStart()) << term << ": raw";
+    screen.restore();
+    EXPECT_TRUE(pty.modesAsAtStart()) << term;
+  }
+  // A terminal that can place text is the screen either way.
+  Pty pty;
+  TerminalOptions options{"xterm-256color", true};
+  options.outputIsConsole = false;
+  LinuxTerminal terminal(pty.slave, pty.slave, options);
+  EXPECT_TRUE(terminal.screen().available());
+}
+
 TEST_F(TerminalTest, KeysArriveRawAndDecoded) {
   LinuxTerminal terminal(pty.slave, pty.slave, xterm());
   Keyboard& keyboard = terminal.keyboard();
