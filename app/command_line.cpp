@@ -38,6 +38,14 @@ constexpr std::array kOptions{
                 return std::string();
               },
               "the program's version"},
+    OptionRow{"--world", "", false, false,
+              [](Settings& s, std::string_view) {
+                s.world = true;
+                return std::string();
+              },
+              "positions in every hemisphere, typed as a navigator\n"
+              "writes them: 41 30.00N 071 00.00W, 33 51.5S 151 12.7E,\n"
+              "41.5N 71W; the table shows N, S, E and W"},
     OptionRow{"--speed", "", false, true,
               [](Settings& s, std::string_view value) {
                 s.speed = parseSpeed(value);

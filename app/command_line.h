@@ -17,6 +17,7 @@ namespace rp {
 struct Settings {
   bool help = false;     // -h, --help: the help text, no run
   bool version = false;  // --version: the version line, no run
+  bool world = false;    // --world: positions in every hemisphere
   // The passage plan: the boat's speed, the departure (as typed, resolved
   // against the local zone at start) and the magnetic variation.
   std::optional<Speed> speed;              // --speed KNOTS

@@ -35,5 +35,5 @@ int main(int argc, char** argv) {
   rp::LinuxPlatform platform;
   rp::runProgram(rp::PlatformRoles{platform.screen(), platform.tone(), platform.keyboard(),
                                    platform.handles(), platform.devices(), platform.process()},
-                 *plan, zone);
+                 line.settings, *plan, zone);
 }

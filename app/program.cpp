@@ -16,7 +16,8 @@ namespace {
 // channel table, so that every part below can end the program through it.
 class Program {
  public:
-  Program(const PlatformRoles& roles, const PassagePlan& plan, TimeZone& zone)
+  Program(const PlatformRoles& roles, const Settings& settings, const PassagePlan& plan,
+          TimeZone& zone)
       : plan_(plan),
         zone_(zone),
         end_(console_, screen_, roles.keyboard, roles.handles, roles.process, channels_),
@@ -25,7 +26,11 @@ class Program {
         channels_(roles.devices, end_),
         input_(console_, screen_, roles.keyboard, roles.handles, end_),
         arithmetic_(end_),
-        dialogue_(console_, input_, channels_, arithmetic_, end_) {}
+        // The plan's options are the world run's: they bring it.
+        dialogue_(
+            console_, input_, channels_, arithmetic_, end_,
+            settings.world || settings.planned() ? PositionForm::kWorld : PositionForm::kFixed,
+            &plan_, &zone_) {}
 
   [[noreturn]] void run() {
     end_.startUp();
@@ -53,13 +58,14 @@ class NoTimeZone : public TimeZone {
 
 }  // namespace
 
-void runProgram(const PlatformRoles& roles) {
+void runProgram(const PlatformRoles& roles, const Settings& settings) {
   NoTimeZone noZone;
-  runProgram(roles, PassagePlan{}, noZone);
+  runProgram(roles, settings, PassagePlan{}, noZone);
 }
 
-void runProgram(const PlatformRoles& roles, const PassagePlan& plan, TimeZone& zone) {
-  Program program(roles, plan, zone);
+void runProgram(const PlatformRoles& roles, const Settings& settings, const PassagePlan& plan,
+                TimeZone& zone) {
+  Program program(roles, settings, plan, zone);
   program.run();
 }
 

@@ -18,9 +18,9 @@ namespace rp {
 
 class ScreenWriter : public TextScreen {
  public:
-  // The screen mode is the terminal's size now; the keyboard brings the
-  // answer to the cursor-position query. outputIsConsole: see
-  // TerminalOptions.
+  // The screen mode is the terminal's size now, at most 254 columns and
+  // 1,000 rows; the keyboard brings the answer to the cursor-position
+  // query. outputIsConsole: see TerminalOptions.
   ScreenWriter(int fd, const TerminalCapabilities& capabilities, TerminalModes& modes,
                TerminalKeyboard& keyboard, bool outputIsConsole);
 
@@ -66,7 +66,8 @@ class ScreenWriter : public TextScreen {
   void writeOut(const std::string& bytes) const;
   std::uint8_t& cell(int row, int column) { return grid_[index(row, column)]; }
   std::size_t index(int row, int column) const {
-    return static_cast<std::size_t>((row - 1) * columns_ + (column - 1));
+    return static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(columns_) +
+           static_cast<std::size_t>(column - 1);
   }
 
   int fd_;

@@ -63,6 +63,8 @@ struct TerminalCapabilities {
   void loadLineDrawing();
   void loadAttributes();
   std::string text(const char* name) const;
+  // A parameterised one; empty when it would take a text parameter.
+  std::string numericText(const char* name) const;
 };
 
 }  // namespace rp

@@ -36,8 +36,19 @@ Settings version() {
   return s;
 }
 
+Settings world() {
+  Settings s;
+  s.world = true;
+  return s;
+}
+
 const Vector kVectors[] = {
     {{}, true, Settings{}},
+    {{"--world"}, true, world()},
+    // --world is a switch: no value, once.
+    {{"--world=yes"}, false, {}},
+    {{"--world", "--help"}, false, {}},
+    {{"--World"}, false, {}},
     {{"--help"}, true, help()},
     {{"-h"}, true, help()},
     {{"--version"}, true, version()},
@@ -73,6 +84,7 @@ TEST(CommandLineTest, EveryVectorGivesItsSettingsOrIsRefused) {
     if (!line.understood()) continue;
     EXPECT_EQ(line.settings.help, vector.settings.help);
     EXPECT_EQ(line.settings.version, vector.settings.version);
+    EXPECT_EQ(line.settings.world, vector.settings.world);
   }
 }
 

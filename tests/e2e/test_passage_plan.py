@@ -84,12 +84,10 @@ def world_run(positions, *options, env=None):
     after = text[text.rindex("leg:q\r\n"):]
     lines = after.split("\r\n")
     rows = [line for line in lines if re.match(r"^[ \d]\d: \d\d~", line)]
+    # After the rows, the plan's own lines if any, up to the edit question.
     last = lines.index(rows[-1])
-    summary = []
-    for line in lines[last + 1:]:
-        if not line:
-            break
-        summary.append(line)
+    end = next(i for i, line in enumerate(lines) if line.startswith("Edit data"))
+    summary = [line for line in lines[last + 1:end] if line]
     return rows, summary, lines
 
 
