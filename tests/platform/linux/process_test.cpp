@@ -81,6 +81,7 @@ TEST(LinuxProcessTest, WithPromptsOffABrokenPipeIsAnErrorCode) {
 
 // A file-size limit (ulimit -f) is a failed write, not the end.
 TEST(LinuxProcessTest, WithPromptsOffAFileSizeLimitIsAnErrorCode) {
+  if (testing::underEmulator()) GTEST_SKIP() << testing::kEmulatorCannotFork;
   char path[] = "/tmp/rp-process-test-XXXXXX";
   const int fd = mkstemp(path);
   ASSERT_GE(fd, 0);
