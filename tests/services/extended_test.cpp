@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "services/extended_literal.h"
 #include "services/extended_mpfr.h"
 #include "tests/services/extended_model.h"
 

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "services/extended_literal.h"
 #include "services/extended_mpfr.h"
 #include "tests/fakes/case_name.h"
 #include "tests/fakes/fakes.h"
