@@ -1,8 +1,10 @@
 """The passage plan: --speed, --depart and --variation."""
 
 import datetime
+import os
 import random
 import re
+import tempfile
 import unittest
 import zoneinfo
 
@@ -169,6 +171,47 @@ class WorldTable(unittest.TestCase):
         self.assertEqual(summary[2], "Arrival   " + local[-1].strftime("%Y-%m-%dT%H:%M-05:00 EST"))
         for row, arrival in zip(rows, local):
             self.assertTrue(row.endswith(arrival.strftime("%d %H:%M")), row)
+
+
+class Printout(unittest.TestCase):
+    def test_the_printed_table_has_the_plan_as_the_screen_has_it(self):
+        with tempfile.TemporaryDirectory() as folder:
+            printer = os.path.join(folder, "lp0")
+            open(printer, "wb").close()
+            script = world_script(NEWPORT_TO_BERMUDA).replace(b"q\nn\nn\nq\n",
+                                                              b"q\nn\ny\nBermuda\nq\n")
+            options = ["--speed", "6.5", "--depart", "2027-06-14T12:00-04:00", "--variation",
+                       "14.5W"]
+            result = run_stream(script, args=options, env={"ROUTEPLOTTER_LPT1": printer})
+            self.assertEqual(result.returncode, 0, result.stdout[-300:])
+            with open(printer, "rb") as f:
+                printed = f.read().decode("latin-1").split("\r\n")
+        _, _, screen = world_run(NEWPORT_TO_BERMUDA, *options)
+        start = next(i for i, line in enumerate(screen) if line.startswith("Leg Latitude"))
+        end = screen.index("Variation 14.5W")
+        # The title, two empty lines, then the screen's table and lines, ~ for
+        # the degree mark on both; no line reaches the printer's break.
+        self.assertEqual(printed[:3], ["BERMUDA", "", ""])
+        self.assertEqual(printed[3:3 + end - start + 1], screen[start:end + 1])
+        self.assertTrue(all(len(line) <= 79 for line in printed), printed)
+
+
+REPO = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+
+
+class WorkedExample(unittest.TestCase):
+    """The README's worked passage is what the program shows."""
+
+    def test_the_readme_table_is_the_programs(self):
+        with open(os.path.join(REPO, "README.md"), encoding="utf-8") as f:
+            readme = f.read()
+        start = readme.index("    Leg Latitude    Longitude     N Miles    Cum NM Bearing    Mag")
+        block = readme[start:readme.index("\n\n", readme.index("    Variation 14.5W", start))]
+        documented = [line[4:].replace("\u00b0", "~") for line in block.split("\n")]
+        _, _, lines = world_run(NEWPORT_TO_BERMUDA, "--speed", "6.5", "--depart",
+                                "2027-06-14T12:00-04:00", "--variation", "14.5W")
+        first = lines.index(documented[0])
+        self.assertEqual(lines[first:first + len(documented)], documented)
 
 
 def iso_instant(text):
