@@ -16,15 +16,21 @@ namespace {
 // channel table, so that every part below can end the program through it.
 class Program {
  public:
-  Program(const PlatformRoles& roles, const Settings& settings)
-      : end_(console_, screen_, roles.keyboard, roles.handles, roles.process, channels_),
+  Program(const PlatformRoles& roles, const Settings& settings, const PassagePlan& plan,
+          TimeZone& zone)
+      : plan_(plan),
+        zone_(zone),
+        end_(console_, screen_, roles.keyboard, roles.handles, roles.process, channels_),
         screen_(roles.screen, end_),
         console_(screen_, roles.tone, roles.handles),
         channels_(roles.devices, end_),
         input_(console_, screen_, roles.keyboard, roles.handles, end_),
         arithmetic_(end_),
-        dialogue_(console_, input_, channels_, arithmetic_, end_,
-                  settings.world ? PositionForm::kWorld : PositionForm::kFixed) {}
+        // The plan's options are the world run's: they bring it.
+        dialogue_(
+            console_, input_, channels_, arithmetic_, end_,
+            settings.world || settings.planned() ? PositionForm::kWorld : PositionForm::kFixed,
+            &plan_, &zone_) {}
 
   [[noreturn]] void run() {
     end_.startUp();
@@ -33,6 +39,8 @@ class Program {
   }
 
  private:
+  PassagePlan plan_;
+  TimeZone& zone_;
   ProgramEnd end_;
   ScreenModel screen_;
   Console console_;
@@ -42,10 +50,22 @@ class Program {
   TripDialogue dialogue_;
 };
 
+// The default run asks no zone anything.
+class NoTimeZone : public TimeZone {
+ public:
+  std::optional<Offset> offsetAt(std::int64_t) override { return std::nullopt; }
+};
+
 }  // namespace
 
 void runProgram(const PlatformRoles& roles, const Settings& settings) {
-  Program program(roles, settings);
+  NoTimeZone noZone;
+  runProgram(roles, settings, PassagePlan{}, noZone);
+}
+
+void runProgram(const PlatformRoles& roles, const Settings& settings, const PassagePlan& plan,
+                TimeZone& zone) {
+  Program program(roles, settings, plan, zone);
   program.run();
 }
 

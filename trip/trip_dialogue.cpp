@@ -46,13 +46,16 @@ bool answered(std::string_view answer, std::string_view capital) {
 }  // namespace
 
 TripDialogue::TripDialogue(Console& console, Answers& answers, ChannelTable& channels,
-                           Arithmetic& arithmetic, ProgramEnding& ending, PositionForm form)
+                           Arithmetic& arithmetic, ProgramEnding& ending, PositionForm form,
+                           const PassagePlan* plan, TimeZone* zone)
     : console_(console),
       answers_(answers),
       channels_(channels),
       arithmetic_(arithmetic),
       ending_(ending),
       form_(form),
+      plan_(plan),
+      zone_(zone),
       entry_(table_, answers, console, arithmetic, ending, form) {}
 
 void TripDialogue::run() {
@@ -115,6 +118,9 @@ TripDialogue::State TripDialogue::compute() {
   if (form_ == PositionForm::kWorld) {
     legCount_ = countEnteredLegs(table_);
     computeLegs(table_, legCount_, degreesToRadians_, arithmetic_, LongitudeWay::kShortWay);
+    if (plan_ != nullptr && zone_ != nullptr && !plan_->empty()) {
+      columns_.emplace(*plan_, table_, legCount_, arithmetic_, *zone_);
+    }
   } else {
     legCount_ = countLegs(table_);
     computeLegs(table_, legCount_, degreesToRadians_, arithmetic_);
@@ -124,7 +130,7 @@ TripDialogue::State TripDialogue::compute() {
 
 TripDialogue::State TripDialogue::showTable() {
   if (form_ == PositionForm::kWorld) {
-    showWorldTripTable(console_, table_, legCount_, ending_);
+    showWorldTripTable(console_, table_, legCount_, ending_, columns_ ? &*columns_ : nullptr);
   } else {
     showTripTable(console_, table_, legCount_, ending_);
   }
@@ -148,7 +154,8 @@ TripDialogue::State TripDialogue::printout() {
   const Text title = answers_.itemInput(kTitlePrompt, false);
   OutputChannel& printer = channels_.channel(kPrinterChannelNumber);
   if (form_ == PositionForm::kWorld) {
-    printWorldTripTable(printer, title, table_, legCount_, ending_);
+    printWorldTripTable(printer, title, table_, legCount_, ending_,
+                        columns_ ? &*columns_ : nullptr);
   } else {
     printTripTable(printer, title, table_, legCount_, ending_);
   }
