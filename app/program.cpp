@@ -11,33 +11,26 @@ namespace rp {
 
 namespace {
 
-// The dialogue's answers come from prompted input.
-class PromptedAnswers : public Answers {
- public:
-  explicit PromptedAnswers(PromptedInput& input) : input_(input) {}
-  Text lineInput(std::string_view prompt) override { return input_.lineInput(prompt); }
-  Text itemInput(std::string_view prompt, bool questionMark) override {
-    return input_.itemInput(prompt, questionMark);
-  }
-
- private:
-  PromptedInput& input_;
-};
-
 // Everything of one run, built in the order the parts need each other. The
 // end is built first and only bound to the console, its screen and the
 // channel table, so that every part below can end the program through it.
 class Program {
  public:
-  explicit Program(const PlatformRoles& roles)
-      : end_(console_, screen_, roles.keyboard, roles.handles, roles.process, channels_),
+  Program(const PlatformRoles& roles, const Settings& settings, const PassagePlan& plan,
+          TimeZone& zone)
+      : plan_(plan),
+        zone_(zone),
+        end_(console_, screen_, roles.keyboard, roles.handles, roles.process, channels_),
         screen_(roles.screen, end_),
         console_(screen_, roles.tone, roles.handles),
         channels_(roles.devices, end_),
         input_(console_, screen_, roles.keyboard, roles.handles, end_),
-        answers_(input_),
         arithmetic_(end_),
-        dialogue_(console_, answers_, channels_, arithmetic_, end_) {}
+        // The plan's options are the world run's: they bring it.
+        dialogue_(
+            console_, input_, channels_, arithmetic_, end_,
+            settings.world || settings.planned() ? PositionForm::kWorld : PositionForm::kFixed,
+            &plan_, &zone_) {}
 
   [[noreturn]] void run() {
     end_.startUp();
@@ -46,20 +39,33 @@ class Program {
   }
 
  private:
+  PassagePlan plan_;
+  TimeZone& zone_;
   ProgramEnd end_;
   ScreenModel screen_;
   Console console_;
   ChannelTable channels_;
   PromptedInput input_;
-  PromptedAnswers answers_;
   Arithmetic arithmetic_;
   TripDialogue dialogue_;
 };
 
+// The default run asks no zone anything.
+class NoTimeZone : public TimeZone {
+ public:
+  std::optional<Offset> offsetAt(std::int64_t) override { return std::nullopt; }
+};
+
 }  // namespace
 
-void runProgram(const PlatformRoles& roles) {
-  Program program(roles);
+void runProgram(const PlatformRoles& roles, const Settings& settings) {
+  NoTimeZone noZone;
+  runProgram(roles, settings, PassagePlan{}, noZone);
+}
+
+void runProgram(const PlatformRoles& roles, const Settings& settings, const PassagePlan& plan,
+                TimeZone& zone) {
+  Program program(roles, settings, plan, zone);
   program.run();
 }
 

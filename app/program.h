@@ -1,11 +1,14 @@
 #pragma once
 
+#include "app/command_line.h"
 #include "platform/devices.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"
 #include "platform/std_handles.h"
 #include "platform/text_screen.h"
+#include "platform/time_zone.h"
 #include "platform/tone.h"
+#include "trip/plan_table.h"
 
 namespace rp {
 
@@ -21,7 +24,10 @@ struct PlatformRoles {
 };
 
 // Start-up settings, the dialogue, and the end it comes to. Never returns:
-// the process role ends the program.
-[[noreturn]] void runProgram(const PlatformRoles& roles);
+// the process role ends the program. No settings is the default run.
+[[noreturn]] void runProgram(const PlatformRoles& roles, const Settings& settings = {});
+// The same with a passage plan, whose times are shown in the local zone.
+[[noreturn]] void runProgram(const PlatformRoles& roles, const Settings& settings,
+                             const PassagePlan& plan, TimeZone& zone);
 
 }  // namespace rp

@@ -1,12 +1,11 @@
 #pragma once
 
-#include <cstdint>
+#include <string_view>
+
+#include "platform/control_characters.h"
+#include "services/text.h"
 
 namespace rp {
-
-// The line-end bytes.
-inline constexpr std::uint8_t kCarriageReturn = 13;
-inline constexpr std::uint8_t kLineFeed = 10;
 
 // Only the letters a to z and A to Z have a case; every other byte, 128 to
 // 255 included, stays as it is.
@@ -15,6 +14,14 @@ constexpr char upperCaseLetter(char c) {
 }
 constexpr char lowerCaseLetter(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+inline Text upperCase(std::string_view text) {
+  Text result(text);
+  for (char& c : result) {
+    c = upperCaseLetter(c);
+  }
+  return result;
 }
 
 }  // namespace rp

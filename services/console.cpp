@@ -11,7 +11,6 @@ namespace {
 
 constexpr char kBlank = ' ';
 constexpr std::uint8_t kBel = 7;
-constexpr std::uint8_t kTab = 9;
 constexpr std::uint8_t kVt = 11;
 constexpr std::uint8_t kFf = 12;
 constexpr std::uint8_t kRight = 28;
@@ -23,11 +22,11 @@ constexpr std::uint8_t kDown = 31;
 bool isScreenControl(std::uint8_t byte) {
   switch (byte) {
     case kBel:
-    case kTab:
-    case kLineFeed:
+    case control::kTab:
+    case control::kLineFeed:
     case kVt:
     case kFf:
-    case kCarriageReturn:
+    case control::kCarriageReturn:
     case kRight:
     case kLeft:
     case kUp:
@@ -86,7 +85,7 @@ void Console::putText(std::string_view text) {
 void Console::lineEnd() {
   const bool screen = screen_.take();
   if (streamMode()) {
-    streamByte(kCarriageReturn);
+    streamByte(control::kCarriageReturn);
     return;
   }
   if (screen) {
@@ -96,20 +95,20 @@ void Console::lineEnd() {
 }
 
 void Console::streamByte(std::uint8_t byte) {
-  if (byte == kCarriageReturn || byte == kLineFeed) {
-    handles_.writeByte(kCarriageReturn);
-    handles_.writeByte(kLineFeed);
+  if (byte == control::kCarriageReturn || byte == control::kLineFeed) {
+    handles_.writeByte(control::kCarriageReturn);
+    handles_.writeByte(control::kLineFeed);
   } else {
     handles_.writeByte(byte);
   }
   switch (byte) {
-    case kCarriageReturn:
-    case kLineFeed:
+    case control::kCarriageReturn:
+    case control::kLineFeed:
     case kVt:
     case kFf:
       streamColumn_ = 1;
       break;
-    case kTab:
+    case control::kTab:
       streamColumn_ = ((streamColumn_ - 1) / 8 + 1) * 8 + 1;
       break;
     default:
@@ -118,21 +117,16 @@ void Console::streamByte(std::uint8_t byte) {
   }
 }
 
-// The cursor keys move inside the text window without scrolling; right and
-// left run on to the next or the previous row.
 void Console::screenByte(std::uint8_t byte) {
-  ScreenPosition at = screen_.cursor();
-  const int width = screen_.width();
-  const int bottom = screen_.windowBottom();
   switch (byte) {
     case kBel:
       beep();
       break;
-    case kTab:
+    case control::kTab:
       screenTab();
       break;
-    case kLineFeed:
-    case kCarriageReturn:
+    case control::kLineFeed:
+    case control::kCarriageReturn:
       screen_.lineEnd();
       break;
     case kVt:
@@ -142,32 +136,36 @@ void Console::screenByte(std::uint8_t byte) {
       clearScreen();
       break;
     case kRight:
-      if (at.column < width) {
-        ++at.column;
-      } else if (at.row < bottom) {
-        at = ScreenPosition{at.row + 1, 1};
-      }
-      screen_.moveCursor(at);
-      break;
     case kLeft:
-      if (at.column > 1) {
-        --at.column;
-      } else if (at.row > 1) {
-        at = ScreenPosition{at.row - 1, width};
-      }
-      screen_.moveCursor(at);
-      break;
     case kUp:
-      screen_.moveCursor(ScreenPosition{std::max(at.row - 1, 1), at.column});
-      break;
     case kDown:
-      screen_.moveCursor(ScreenPosition{std::min(at.row + 1, bottom), at.column});
+      screen_.moveCursor(afterCursorKey(byte));
       break;
     default: {
       const char c = static_cast<char>(byte);
       screen_.writeGlyphs(std::string_view(&c, 1));
       break;
     }
+  }
+}
+
+// The cursor keys move inside the text window without scrolling; right and
+// left run on to the next or the previous row.
+ScreenPosition Console::afterCursorKey(std::uint8_t byte) {
+  ScreenPosition at = screen_.cursor();
+  const int width = screen_.width();
+  const int bottom = screen_.windowBottom();
+  switch (byte) {
+    case kRight:
+      if (at.column < width) return ScreenPosition{at.row, at.column + 1};
+      return at.row < bottom ? ScreenPosition{at.row + 1, 1} : at;
+    case kLeft:
+      if (at.column > 1) return ScreenPosition{at.row, at.column - 1};
+      return at.row > 1 ? ScreenPosition{at.row - 1, width} : at;
+    case kUp:
+      return ScreenPosition{std::max(at.row - 1, 1), at.column};
+    default:
+      return ScreenPosition{std::min(at.row + 1, bottom), at.column};
   }
 }
 

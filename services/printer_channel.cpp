@@ -40,10 +40,7 @@ std::optional<Printer> printerOfDeviceName(std::string_view name) {
   if (name.size() < 5 || name[4] != ':') {
     return std::nullopt;
   }
-  std::string device(name.substr(0, 4));
-  for (char& c : device) {
-    c = upperCaseLetter(c);
-  }
+  const Text device = upperCase(name.substr(0, 4));
   for (std::size_t i = 0; i < kSystemNames.size(); ++i) {
     if (device == kSystemNames[i]) {
       return static_cast<Printer>(i);
@@ -78,25 +75,25 @@ DeviceWrite PrinterChannel::closeDevice() {
 
 int PrinterChannel::column() const { return state_->column; }
 
-void PrinterChannel::lineEnd() { putChar(kCarriageReturn); }
+void PrinterChannel::lineEnd() { putChar(control::kCarriageReturn); }
 
 void PrinterChannel::putChar(std::uint8_t byte) {
   int& column = state_->column;
   if (byte >= kFirstPrintable) {
     ++column;
-  } else if (byte == kCarriageReturn) {
+  } else if (byte == control::kCarriageReturn) {
     column = 0;
   } else if (byte == kBackspace && column > 0) {
     --column;
   }
   send(byte);
-  if (byte == kCarriageReturn) {
-    send(kLineFeed);
+  if (byte == control::kCarriageReturn) {
+    send(control::kLineFeed);
   } else if (byte >= kFirstPrintable && column >= width_) {
     // The character that fills the line is followed by its break at once.
     column = 0;
-    send(kCarriageReturn);
-    send(kLineFeed);
+    send(control::kCarriageReturn);
+    send(control::kLineFeed);
   }
 }
 

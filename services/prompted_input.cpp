@@ -143,13 +143,13 @@ PromptedInput::Key PromptedInput::nextByte(const Line& line) {
       fail(ending_, ErrorNumber::kInputPastEndOfFile);
     }
     // CR, LF and CR LF each end one line.
-    const bool secondHalfOfCrLf = *byte == kLineFeed && afterCarriageReturn_;
-    afterCarriageReturn_ = *byte == kCarriageReturn;
+    const bool secondHalfOfCrLf = *byte == control::kLineFeed && afterCarriageReturn_;
+    afterCarriageReturn_ = *byte == control::kCarriageReturn;
     if (secondHalfOfCrLf) {
       continue;
     }
-    if (*byte == kLineFeed) {
-      return Key{byteAction(kCarriageReturn), *byte};
+    if (*byte == control::kLineFeed) {
+      return Key{byteAction(control::kCarriageReturn), *byte};
     }
     return Key{byteAction(*byte), *byte};
   }

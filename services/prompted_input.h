@@ -6,6 +6,7 @@
 
 #include "platform/keyboard.h"
 #include "platform/std_handles.h"
+#include "services/answers.h"
 #include "services/console.h"
 #include "services/ending_interface.h"
 #include "services/screen_model.h"
@@ -15,16 +16,17 @@ namespace rp {
 
 struct KeyAction;
 
-// The two ways an answer is read, sharing one line editor.
-class PromptedInput {
+// The two ways an answer is read, sharing one line editor: the dialogue's
+// answers in the program.
+class PromptedInput : public Answers {
  public:
   PromptedInput(Console& console, ScreenModel& screen, Keyboard& keyboard, StdHandles& handles,
                 ProgramEnding& ending);
 
   // The whole line as typed.
-  Text lineInput(std::string_view prompt);
+  Text lineInput(std::string_view prompt) override;
   // One text item; "Redo from start" until the line holds exactly one.
-  Text itemInput(std::string_view prompt, bool questionMark);
+  Text itemInput(std::string_view prompt, bool questionMark) override;
 
  private:
   struct Key;

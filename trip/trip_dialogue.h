@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "services/answers.h"
@@ -9,6 +10,7 @@
 #include "trip/arithmetic.h"
 #include "trip/leg_entry.h"
 #include "trip/leg_table.h"
+#include "trip/plan_table.h"
 
 namespace rp {
 
@@ -27,7 +29,8 @@ inline constexpr int kPrinterChannelNumber = 1;
 class TripDialogue {
  public:
   TripDialogue(Console& console, Answers& answers, ChannelTable& channels, Arithmetic& arithmetic,
-               ProgramEnding& ending);
+               ProgramEnding& ending, PositionForm form = PositionForm::kFixed,
+               const PassagePlan* plan = nullptr, TimeZone* zone = nullptr);
 
   // Returns only after the user answers Q to the another-run question.
   void run();
@@ -61,6 +64,12 @@ class TripDialogue {
   ChannelTable& channels_;
   Arithmetic& arithmetic_;
   ProgramEnding& ending_;
+  PositionForm form_;
+  // The passage plan of the world run and the zone its times are shown in;
+  // its columns are worked out with the legs.
+  const PassagePlan* plan_;
+  TimeZone* zone_;
+  std::optional<PlanColumns> columns_;
   LegTable table_{};
   LegEntry entry_;
   int legCount_ = 0;

@@ -1,7 +1,7 @@
 #include "trip/trip_table.h"
 
+#include "services/ascii.h"
 #include "services/using_formatter.h"
-#include "trip/text_rules.h"
 
 namespace rp {
 namespace {

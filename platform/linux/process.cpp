@@ -14,7 +14,10 @@ void LinuxProcess::ignoreInterruptSignals() {
   std::signal(SIGQUIT, SIG_IGN);
 }
 
-void LinuxProcess::setDeviceErrorPrompts(bool on) { std::signal(SIGPIPE, on ? SIG_DFL : SIG_IGN); }
+void LinuxProcess::setDeviceErrorPrompts(bool on) {
+  std::signal(SIGPIPE, on ? SIG_DFL : SIG_IGN);
+  std::signal(SIGXFSZ, on ? SIG_DFL : SIG_IGN);
+}
 
 void LinuxProcess::sleepMs(int milliseconds) {
   if (milliseconds <= 0) return;

@@ -10,8 +10,9 @@ class LinuxProcess : public Process {
   // SIGINT and SIGQUIT ignored; the keys reach the program as characters
   // anyway, since the terminal is in raw mode.
   void ignoreInterruptSignals() override;
-  // Off: SIGPIPE ignored, so a reader that went away is an error code from
-  // write. On: SIGPIPE back to its default.
+  // Off: SIGPIPE and SIGXFSZ ignored, so a reader that went away or a
+  // file-size limit is an error code from write (EPIPE, EFBIG), never the
+  // end of the process. On: both back to their defaults.
   void setDeviceErrorPrompts(bool on) override;
   void sleepMs(int milliseconds) override;
   std::optional<std::string> environment(std::string_view name) override;

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/control_characters.h"
 #include "platform/linux/cp437.h"
 
 namespace rp {
@@ -14,10 +15,6 @@ constexpr std::string_view kJobName = "routeplotter";
 constexpr std::string_view kDocumentFormat = "text/plain";
 // The service's own limit on the length of a queue's or an instance's name.
 constexpr std::size_t kLongestName = 127;
-
-constexpr std::uint8_t kTab = 9;
-constexpr std::uint8_t kLineFeed = 10;
-constexpr std::uint8_t kCarriageReturn = 13;
 
 bool isNamePart(std::string_view part) {
   if (part.empty() || part.size() > kLongestName) {
@@ -57,7 +54,7 @@ class QueueJob : public DeviceHandle {
     // glyph, as on the screen, so a title cannot carry a printer's escape
     // sequence to a queue that passes the document through raw.
     text_.clear();
-    if (byte == kCarriageReturn || byte == kLineFeed || byte == kTab) {
+    if (byte == control::kCarriageReturn || byte == control::kLineFeed || byte == control::kTab) {
       text_.push_back(static_cast<char>(byte));
     } else {
       cp437::appendUtf8(text_, cp437::toUnicode(byte));

@@ -11,16 +11,24 @@ namespace rp {
 namespace {
 
 constexpr int kCursorReportTimeoutMs = 100;
+constexpr int kMostColumns = 254;
+constexpr int kMostRows = 1000;
 
 }  // namespace
 
 ScreenWriter::ScreenWriter(int fd, const TerminalCapabilities& capabilities, TerminalModes& modes,
-                           TerminalKeyboard& keyboard)
-    : fd_(fd), capabilities_(capabilities), modes_(modes), keyboard_(keyboard) {
-  readSize();
+                           TerminalKeyboard& keyboard, bool outputIsConsole)
+    : fd_(fd),
+      capabilities_(capabilities),
+      modes_(modes),
+      keyboard_(keyboard),
+      outputIsConsole_(outputIsConsole) {
+  // A terminal that cannot place text shows nothing: its mode is that of no
+  // screen at all, whatever its size.
+  if (capabilities_.screenUsable) readSize();
   visibleColumns_ = columns_;
   visibleRows_ = rows_;
-  grid_.assign(static_cast<std::size_t>(rows_ * columns_), ' ');
+  grid_.assign(static_cast<std::size_t>(rows_) * static_cast<std::size_t>(columns_), ' ');
   known_.assign(grid_.size(), false);
   if (capabilities_.screenUsable) {
     // Everything a handler's restore sends, whatever state the screen is in
@@ -43,9 +51,12 @@ void ScreenWriter::readSize() {
   if (lines <= 0 && capabilities_.terminfo) lines = capabilities_.terminfo->number("lines");
   if (cols <= 0) cols = 80;
   if (lines <= 0) lines = 24;
-  // The console counts columns in 8 bits, and 255 means "no limit".
-  columns_ = std::clamp(cols, 1, 254);
-  rows_ = std::max(lines, 1);
+  // The console counts columns in 8 bits, and 255 means "no limit". A size
+  // beyond what a terminal can be (LINES from a serial line's 0 x 0, a
+  // window of 65535 rows) is clamped, so the picture's cell count stays
+  // small and never overflows.
+  columns_ = std::clamp(cols, 1, kMostColumns);
+  rows_ = std::clamp(lines, 1, kMostRows);
 }
 
 void ScreenWriter::readVisibleSize() {
@@ -142,7 +153,8 @@ void ScreenWriter::scrollPictureUp(int top, int bottom, int count) {
     for (int column = 1; column <= columns_; ++column) {
       const std::size_t to = index(row, column);
       if (row + count <= bottom) {
-        const std::size_t from = to + static_cast<std::size_t>(count * columns_);
+        const std::size_t from =
+            to + static_cast<std::size_t>(count) * static_cast<std::size_t>(columns_);
         grid_[to] = grid_[from];
         known_[to] = known_[from];
       } else {

@@ -18,12 +18,13 @@ namespace rp {
 
 class ScreenWriter : public TextScreen {
  public:
-  // The screen mode is the terminal's size now; the keyboard brings the
-  // answer to the cursor-position query.
+  // The screen mode is the terminal's size now, at most 254 columns and
+  // 1,000 rows; the keyboard brings the answer to the cursor-position
+  // query. outputIsConsole: see TerminalOptions.
   ScreenWriter(int fd, const TerminalCapabilities& capabilities, TerminalModes& modes,
-               TerminalKeyboard& keyboard);
+               TerminalKeyboard& keyboard, bool outputIsConsole);
 
-  bool available() const override { return capabilities_.screenUsable; }
+  bool available() const override { return capabilities_.screenUsable || !outputIsConsole_; }
   int columns() const override { return columns_; }
   int rows() const override { return rows_; }
   ScreenPosition startCursor() override;
@@ -65,13 +66,15 @@ class ScreenWriter : public TextScreen {
   void writeOut(const std::string& bytes) const;
   std::uint8_t& cell(int row, int column) { return grid_[index(row, column)]; }
   std::size_t index(int row, int column) const {
-    return static_cast<std::size_t>((row - 1) * columns_ + (column - 1));
+    return static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(columns_) +
+           static_cast<std::size_t>(column - 1);
   }
 
   int fd_;
   const TerminalCapabilities& capabilities_;
   TerminalModes& modes_;
   TerminalKeyboard& keyboard_;
+  bool outputIsConsole_;
 
   int columns_ = 80;
   int rows_ = 25;

@@ -11,7 +11,7 @@ LinuxTerminal::LinuxTerminal(int inputFd, int outputFd, TerminalOptions options)
       modes_(inputFd),
       capabilities_(options, outputFd),
       keyboard_(inputFd, modes_.haveModes(), capabilities_),
-      screen_(outputFd, capabilities_, modes_, keyboard_),
+      screen_(outputFd, capabilities_, modes_, keyboard_, options.outputIsConsole),
       tone_(outputFd, screen_) {
   keyboard_.beforeWaiting([this] { screen_.flush(); });
   if (options.handleSignals) {

@@ -54,10 +54,13 @@ class LinuxTerminal {
   std::unique_ptr<TerminalSignals> signals_;
 };
 
-// No terminal at all: nothing to show, every operation does nothing.
+// No terminal at all: nothing to show, every operation does nothing. Not
+// available when there is a console to show on all the same (standard
+// output is a terminal that is not the process's own).
 class NullScreen : public TextScreen {
  public:
-  bool available() const override { return true; }
+  explicit NullScreen(bool available = true) : available_(available) {}
+  bool available() const override { return available_; }
   int columns() const override { return 80; }
   int rows() const override { return 25; }
   ScreenPosition startCursor() override { return {1, 1}; }
@@ -68,13 +71,16 @@ class NullScreen : public TextScreen {
   void setCursorShape(CursorShape) override {}
   void flush() override {}
   void restore() override {}
+
+ private:
+  bool available_;
 };
 
 // No terminal: no keys can be read.
 class NullKeyboard : public Keyboard {
  public:
   bool available() const override { return false; }
-  KeyEvent readKey() override { return {0, scan::kUnknown}; }
+  KeyEvent readKey() override { return KeyEvent::unknown(); }
   bool keyWaiting() override { return false; }
   void discardWaiting() override {}
 };

@@ -45,17 +45,22 @@ std::string TerminalCapabilities::text(const char* name) const {
   return terminfo->text(name).value_or("");
 }
 
+std::string TerminalCapabilities::numericText(const char* name) const {
+  return terminfo->numericText(name).value_or("");
+}
+
 void TerminalCapabilities::loadPlacing() {
-  cup = text("cup");
-  csr = text("csr");
+  cup = numericText("cup");
+  csr = numericText("csr");
   ind = text("ind");
 }
 
 void TerminalCapabilities::loadCursor() {
-  civis = text("civis");
   cnorm = text("cnorm");
+  // A cursor hidden is only hidden where it can be shown again.
+  civis = cnorm.empty() ? "" : text("civis");
   cvvis = text("cvvis");
-  ss = text("Ss");
+  ss = numericText("Ss");
   se = text("Se");
   u7 = text("u7");
   bel = text("bel");
@@ -65,7 +70,7 @@ void TerminalCapabilities::loadMargins() {
   rmam = text("rmam");
   smam = text("smam");
   ich1 = text("ich1");
-  ich = text("ich");
+  ich = numericText("ich");
   smir = text("smir");
   rmir = text("rmir");
   autoMargin = terminfo->flag("am");
@@ -89,8 +94,8 @@ void TerminalCapabilities::loadLineDrawing() {
 
 void TerminalCapabilities::loadAttributes() {
   const std::string sgr0 = text("sgr0");
-  const std::string setaf = text("setaf");
-  const std::string setab = text("setab");
+  const std::string setaf = numericText("setaf");
+  const std::string setab = numericText("setab");
   if (terminfo->number("colors") >= 8 && !setaf.empty() && !setab.empty()) {
     // Light grey on black, the PC's attribute 7.
     attributesOn = sgr0 + terminfo->format(setaf, 7) + terminfo->format(setab, 0);

@@ -19,6 +19,10 @@ struct TerminalOptions {
   // The process's one controlling terminal: the signal handlers are put in
   // place before raw mode. Off for terminals that tests open.
   bool handleSignals = false;
+  // Standard output is this terminal. When it goes elsewhere (a file, a
+  // pipe), a terminal that cannot place text serves all the same: nothing is
+  // shown on it, and its modes come back at the end.
+  bool outputIsConsole = true;
 };
 
 struct TerminalCapabilities {
@@ -59,6 +63,8 @@ struct TerminalCapabilities {
   void loadLineDrawing();
   void loadAttributes();
   std::string text(const char* name) const;
+  // A parameterised one; empty when it would take a text parameter.
+  std::string numericText(const char* name) const;
 };
 
 }  // namespace rp

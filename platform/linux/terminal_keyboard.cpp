@@ -13,6 +13,9 @@ namespace {
 
 // A lone Esc is Esc when nothing follows within this time.
 constexpr int kEscTimeoutMs = 25;
+// How often a wait without a wake-up descriptor looks for a continue or a
+// resize that came just before it began.
+constexpr int kUnwokenLookMs = 200;
 
 }  // namespace
 
@@ -107,11 +110,28 @@ std::optional<ScreenPosition> TerminalKeyboard::takeCursorReport(std::string& in
 // decoder. False when the time ran out.
 bool TerminalKeyboard::readAvailable(int timeoutMs) {
   const int eventFd = signals_ != nullptr ? signals_->eventFd() : -1;
+  // Without a descriptor to wake it, the wait is cut short by the signal
+  // itself; one that lands just before the wait begins is seen at the next
+  // look, so a wait for ever looks now and then.
+  const bool unwoken = signals_ != nullptr && eventFd < 0;
   for (;;) {
     pollfd fds[2] = {{fd_, POLLIN, 0}, {eventFd, POLLIN, 0}};
-    const int ready = poll(fds, eventFd >= 0 ? 2 : 1, timeoutMs);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return false;
+    const int wait =
+        unwoken && (timeoutMs < 0 || timeoutMs > kUnwokenLookMs) ? kUnwokenLookMs : timeoutMs;
+    const int ready = poll(fds, eventFd >= 0 ? 2 : 1, wait);
+    if (ready < 0 && errno == EINTR) {
+      serviceSignals();
+      continue;
+    }
+    // A wait that keeps failing would spin at full speed: the terminal is
+    // as good as gone.
+    if (ready < 0) hangUp();
+    if (ready == 0) {
+      if (wait == timeoutMs) return false;
+      serviceSignals();
+      if (timeoutMs > 0) timeoutMs -= wait;
+      continue;
+    }
     if (eventFd >= 0 && (fds[1].revents & POLLIN) != 0) {
       serviceSignals();
       if (fds[0].revents == 0) continue;

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/linux/key_decoder.h"
 #include "platform/keyboard.h"
+#include "platform/linux/key_decoder.h"
 #include "platform/linux/terminal_capabilities.h"
 #include "platform/linux/terminal_signals.h"
 #include "platform/text_screen.h"

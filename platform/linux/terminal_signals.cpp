@@ -1,12 +1,16 @@
 #include "platform/linux/terminal_signals.h"
 
-#include <fcntl.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
+#include <new>
+#include <stdexcept>
 
 #include "platform/linux/sanitizer_build.h"
 #include "platform/linux/terminal_modes.h"
@@ -19,28 +23,40 @@
 namespace rp {
 namespace {
 
-constexpr char kResumed = 'c';
-constexpr char kResized = 'w';
 constexpr int kDeadlySignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr int kEndSignals[] = {SIGTERM, SIGHUP};
+// The other signals whose default action ends the process and that the
+// program has no use for. SIGXFSZ is not among them: it is ignored for the
+// whole run, so a file-size limit is a failed write.
+constexpr int kOtherEndingSignals[] = {SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF,
+                                       SIGIO,   SIGPWR,  SIGSYS,  SIGTRAP, SIGSTKFLT};
 // A handler must run on a stack of its own when the fault is a stack
 // overflow.
 constexpr std::size_t kAlternateStackSize = 64 * 1024;
 
 // What the handlers reach. A handler gets no argument of ours, so this is
-// the one place where state cannot be passed in; it is set before the first
-// handler is installed and cleared after the last one is removed.
+// the one place where state cannot be passed in; it is claimed by the one
+// TerminalSignals before the first handler is installed and given up after
+// the last one is removed.
 struct HandlerTarget {
+  std::atomic<bool> claimed = false;
   const TerminalModes* modes = nullptr;
-  int pipe[2] = {-1, -1};
+  // Wakes the program's flow; -1 when no descriptor could be had, and then
+  // the signal cuts the flow's wait short instead.
+  int wakeFd = -1;
+  std::atomic<bool> resumed = false;
+  std::atomic<bool> resized = false;
   std::terminate_handler previousTerminate = nullptr;
 };
 HandlerTarget gTarget;
 
-void note(char event) {
-  if (gTarget.pipe[1] < 0) return;
+static_assert(std::atomic<bool>::is_always_lock_free, "the handlers set them");
+
+void wake() {
+  if (gTarget.wakeFd < 0) return;
   const int savedErrno = errno;
-  [[maybe_unused]] const ssize_t ignored = write(gTarget.pipe[1], &event, 1);
+  const std::uint64_t one = 1;
+  [[maybe_unused]] const ssize_t ignored = write(gTarget.wakeFd, &one, sizeof one);
   errno = savedErrno;
 }
 
@@ -53,12 +69,18 @@ void onEnd(int signalNumber) {
   _exit(128 + signalNumber);
 }
 
+sigset_t handlerMask() {
+  sigset_t mask;
+  sigemptyset(&mask);
+  for (int s : kEndSignals) sigaddset(&mask, s);
+  sigaddset(&mask, SIGTSTP);
+  return mask;
+}
+
 void install(int signalNumber, void (*handler)(int), int flags) {
   struct sigaction action {};
   action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  for (int s : kEndSignals) sigaddset(&action.sa_mask, s);
-  sigaddset(&action.sa_mask, SIGTSTP);
+  action.sa_mask = handlerMask();
   action.sa_flags = flags;
   sigaction(signalNumber, &action, nullptr);
 }
@@ -74,14 +96,18 @@ void onStop(int) {
   sigprocmask(SIG_UNBLOCK, &stop, nullptr);
   raise(SIGTSTP);
   // Continued: raw mode again at once; the screen needs the program's own
-  // flow, which the pipe wakes.
+  // flow, which is woken.
   install(SIGTSTP, onStop, SA_RESTART);
   if (gTarget.modes != nullptr) gTarget.modes->reenterRawFromHandler();
-  note(kResumed);
+  gTarget.resumed = true;
+  wake();
   errno = savedErrno;
 }
 
-void onResize(int) { note(kResized); }
+void onResize(int) {
+  gTarget.resized = true;
+  wake();
+}
 
 // The disposition is back to the default on entry (SA_RESETHAND); the signal
 // raised again is delivered when the handler returns, and a fault returned
@@ -116,20 +142,43 @@ void setSanitizerDeathCallback(void (*callback)()) {
 
 }  // namespace
 
-TerminalSignals::TerminalSignals(const TerminalModes& modes)
-    : alternateStack_(new char[kAlternateStackSize]) {
+TerminalSignals::TerminalSignals(const TerminalModes& modes) {
+  // The handlers' state is one per process: a second set of handlers would
+  // take it from the first unnoticed.
+  if (gTarget.claimed.exchange(true)) {
+    throw std::logic_error("the terminal's signals are handled once per process");
+  }
   gTarget.modes = &modes;
-  if (pipe2(gTarget.pipe, O_CLOEXEC | O_NONBLOCK) != 0) gTarget.pipe[0] = gTarget.pipe[1] = -1;
+  // One descriptor, so that even a process near its descriptor limit gets
+  // it.
+  gTarget.wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 
-  stack_t stack{};
-  stack.ss_sp = alternateStack_.get();
-  stack.ss_size = kAlternateStackSize;
-  sigaltstack(&stack, nullptr);
+  alternateStack_.reset(new (std::nothrow) char[kAlternateStackSize]);
+  int deadlyFlags = SA_RESETHAND | SA_NODEFER;
+  if (alternateStack_) {
+    stack_t stack{};
+    stack.ss_sp = alternateStack_.get();
+    stack.ss_size = kAlternateStackSize;
+    if (sigaltstack(&stack, &previousStack_) == 0) {
+      stackInstalled_ = true;
+      deadlyFlags |= SA_ONSTACK;
+    }
+  }
+  // Without a stack of their own the handlers still run for every fault but
+  // an overflow of the stack.
 
-  for (int s : kEndSignals) install(s, onEnd, 0);
-  install(SIGTSTP, onStop, SA_RESTART);
-  install(SIGWINCH, onResize, SA_RESTART);
-  for (int s : kDeadlySignals) install(s, onDeadly, SA_RESETHAND | SA_ONSTACK | SA_NODEFER);
+  for (int s : kEndSignals) take(s, onEnd, 0);
+  take(SIGTSTP, onStop, SA_RESTART);
+  take(SIGWINCH, onResize, SA_RESTART);
+  for (int s : kDeadlySignals) take(s, onDeadly, deadlyFlags);
+  auto unlessIgnored = [&](int s) {
+    // One that whoever started the program ignores stays ignored.
+    struct sigaction now {};
+    if (sigaction(s, nullptr, &now) == 0 && now.sa_handler == SIG_IGN) return;
+    take(s, onDeadly, deadlyFlags);
+  };
+  for (int s : kOtherEndingSignals) unlessIgnored(s);
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) unlessIgnored(s);
   previousTerminate_ = std::set_terminate(onTerminate);
   gTarget.previousTerminate = previousTerminate_;
 #ifdef RP_SANITIZER_BUILD
@@ -137,40 +186,41 @@ TerminalSignals::TerminalSignals(const TerminalModes& modes)
 #endif
 }
 
+void TerminalSignals::take(int signalNumber, void (*handler)(int), int flags) {
+  Saved saved{signalNumber, {}};
+  if (sigaction(signalNumber, nullptr, &saved.action) == 0) saved_.push_back(saved);
+  install(signalNumber, handler, flags);
+}
+
 TerminalSignals::~TerminalSignals() {
-  for (int s : kEndSignals) std::signal(s, SIG_DFL);
-  for (int s : kDeadlySignals) std::signal(s, SIG_DFL);
-  std::signal(SIGTSTP, SIG_DFL);
-  std::signal(SIGWINCH, SIG_DFL);
+  // Every disposition as it was found, the last installed first.
+  for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+    sigaction(it->signalNumber, &it->action, nullptr);
+  }
   std::set_terminate(previousTerminate_);
 #ifdef RP_SANITIZER_BUILD
   setSanitizerDeathCallback(nullptr);
 #endif
-  stack_t off{};
-  off.ss_flags = SS_DISABLE;
-  sigaltstack(&off, nullptr);
-  for (int& fd : gTarget.pipe) {
-    if (fd >= 0) close(fd);
-    fd = -1;
-  }
+  if (stackInstalled_) sigaltstack(&previousStack_, nullptr);
+  if (gTarget.wakeFd >= 0) close(gTarget.wakeFd);
+  gTarget.wakeFd = -1;
   gTarget.modes = nullptr;
   gTarget.previousTerminate = nullptr;
+  gTarget.resumed = false;
+  gTarget.resized = false;
+  gTarget.claimed = false;
 }
 
-int TerminalSignals::eventFd() const { return gTarget.pipe[0]; }
+int TerminalSignals::eventFd() const { return gTarget.wakeFd; }
 
 TerminalSignals::Events TerminalSignals::takeEvents() {
-  Events events;
-  if (gTarget.pipe[0] < 0) return events;
-  char marks[16];
-  for (;;) {
-    const ssize_t n = read(gTarget.pipe[0], marks, sizeof marks);
-    if (n <= 0) break;
-    for (ssize_t i = 0; i < n; ++i) {
-      if (marks[i] == kResumed) events.resumed = true;
-      if (marks[i] == kResized) events.resized = true;
-    }
+  if (gTarget.wakeFd >= 0) {
+    std::uint64_t count = 0;
+    [[maybe_unused]] const ssize_t ignored = read(gTarget.wakeFd, &count, sizeof count);
   }
+  Events events;
+  events.resumed = gTarget.resumed.exchange(false);
+  events.resized = gTarget.resized.exchange(false);
   return events;
 }
 

@@ -10,13 +10,19 @@
 //   screen is put back by the program's own flow (eventFd).
 // - SIGWINCH: the terminal moved its cursor or reflowed its text; the screen
 //   is put back by the program's own flow (eventFd).
-// - SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT and an exception that escapes:
-//   the modes back, then the default end (a core where the system keeps one).
+// - SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, every other signal whose
+//   default action ends the process (SIGUSR1, SIGALRM, SIGXCPU, the
+//   real-time signals, ...; those that whoever started the program ignores
+//   stay ignored) and an exception that escapes: the modes back, then the
+//   default end (a core where the system keeps one).
 // - In a sanitizer build, a fault the sanitizers find: the modes back
 //   before their own exit.
 
+#include <signal.h>
+
 #include <exception>
 #include <memory>
+#include <vector>
 
 namespace rp {
 
@@ -24,13 +30,15 @@ class TerminalModes;
 
 class TerminalSignals {
  public:
+  // std::logic_error when the process has one already.
   explicit TerminalSignals(const TerminalModes& modes);
-  // Every disposition back to its default.
+  // Every disposition and the alternate signal stack back as they were.
   ~TerminalSignals();
   TerminalSignals(const TerminalSignals&) = delete;
   TerminalSignals& operator=(const TerminalSignals&) = delete;
 
-  // Readable when a continue or a resize came in.
+  // Readable when a continue or a resize came in; -1 when the process had
+  // no descriptor to spare, and then the signal cuts a wait short (EINTR).
   int eventFd() const;
   struct Events {
     bool resumed = false;
@@ -40,7 +48,17 @@ class TerminalSignals {
   Events takeEvents();
 
  private:
+  struct Saved {
+    int signalNumber;
+    struct sigaction action;
+  };
+  // The signal's disposition kept for the end, then the handler in place.
+  void take(int signalNumber, void (*handler)(int), int flags);
+
   std::unique_ptr<char[]> alternateStack_;
+  stack_t previousStack_{};
+  bool stackInstalled_ = false;
+  std::vector<Saved> saved_;
   std::terminate_handler previousTerminate_ = nullptr;
 };
 

@@ -58,11 +58,36 @@ bool Terminfo::flag(const char* name) const {
   return tigetflag(const_cast<char*>(name)) > 0;
 }
 
+std::optional<std::string> Terminfo::numericText(const char* name) const {
+  const char* value = raw(name);
+  if (value == nullptr || !takesOnlyNumbers(value)) return std::nullopt;
+  return withoutPadding(value);
+}
+
 std::string Terminfo::format(const std::string& capability, int p1, int p2) const {
-  if (terminal_ == nullptr || capability.empty()) return {};
+  if (terminal_ == nullptr || capability.empty() || !takesOnlyNumbers(capability.c_str()))
+    return {};
   select();
   const char* result = tiparm(capability.c_str(), p1, p2);
   return result == nullptr ? std::string() : withoutPadding(result);
+}
+
+// The library would take a number passed to %s or %l for the address of a
+// text. A conversion is %, an optional colon, flags, width and precision,
+// then the conversion's letter.
+bool takesOnlyNumbers(const char* capability) {
+  for (const char* p = capability; *p != '\0'; ++p) {
+    if (*p != '%') continue;
+    ++p;
+    if (*p == ':') ++p;
+    while (*p == '-' || *p == '+' || *p == '#' || *p == ' ' || *p == '.' ||
+           (*p >= '0' && *p <= '9')) {
+      ++p;
+    }
+    if (*p == 's' || *p == 'l') return false;
+    if (*p == '\0') break;
+  }
+  return true;
 }
 
 std::string withoutPadding(const char* capability) {

@@ -22,12 +22,17 @@ class Terminfo {
   // delays do not matter at today's speeds, and tputs would need a global
   // output sink. None when the terminal lacks it.
   std::optional<std::string> text(const char* name) const;
+  // A parameterised capability as text() gives it, but none when it would
+  // take a text parameter (%s, %l): the program passes only numbers, and a
+  // hostile entry must not make the library read a number as an address.
+  std::optional<std::string> numericText(const char* name) const;
   // The capability as stored, for the key strings; nullptr when absent.
   const char* raw(const char* name) const;
   // -1 when absent.
   int number(const char* name) const;
   bool flag(const char* name) const;
-  // A parameterised capability filled in (padding taken out).
+  // A parameterised capability filled in (padding taken out); empty for one
+  // that would take a text parameter.
   std::string format(const std::string& capability, int p1, int p2 = 0) const;
 
  private:
@@ -36,5 +41,7 @@ class Terminfo {
 };
 
 std::string withoutPadding(const char* capability);
+// No %s or %l among the capability's conversions.
+bool takesOnlyNumbers(const char* capability);
 
 }  // namespace rp

@@ -218,13 +218,13 @@ def read_pid(pidfile, timeout=5.0):
     raise AssertionError("no pid in " + pidfile)
 
 
-def run_stream(data, env=None, timeout=20):
+def run_stream(data, env=None, timeout=20, args=()):
     """The program with both handles redirected and no terminal at all."""
     settings = dict(os.environ)
     settings.update(NO_PRINT_SERVICE)
     settings.update(env or {})
-    return subprocess.run([*EMULATOR, BINARY], input=data, capture_output=True, env=settings,
-                          timeout=timeout, start_new_session=True)
+    return subprocess.run([*EMULATOR, BINARY, *args], input=data, capture_output=True,
+                          env=settings, timeout=timeout, start_new_session=True)
 
 
 def lines_input(*lines):

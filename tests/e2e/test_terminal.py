@@ -1,11 +1,14 @@
 """The real binary in a real terminal emulator: the screen and the keys."""
 
 import os
+import select
+import subprocess
 import tempfile
 import time
 import unittest
 
-from harness import (ANOTHER_RUN, FIVE_LEG_INPUT, FIVE_LEG_LINES, Tmux, banner_rows)
+from harness import (ANOTHER_RUN, BINARY, FIVE_LEG_INPUT, FIVE_LEG_LINES, NO_PRINT_SERVICE, Tmux,
+                     banner_rows, lines_input)
 
 
 def read(path):
@@ -120,6 +123,22 @@ class TerminalSession(unittest.TestCase):
         self.assertEqual(status, 255)
         self.assertTrue(t.modes_restored())
 
+    def test_a_terminal_that_cannot_be_a_screen_still_serves_when_output_goes_elsewhere(self):
+        with tempfile.TemporaryDirectory() as folder:
+            out = os.path.join(folder, "out.txt")
+            t = self.start(term="dumb", redirect=f"> {out}")
+            for answer in ("q", "n", "n", "q"):
+                deadline = time.time() + 10
+                while not read(out).endswith((b"? ", b"leg:")):
+                    self.assertLess(time.time(), deadline, read(out))
+                    time.sleep(0.02)
+                t.line(answer)
+            self.assertEqual(t.wait_exit(), 0)
+            data = read(out)
+        self.assertTrue(data.endswith(ANOTHER_RUN.encode() + b"q\r\n"), data)
+        self.assertNotIn(b"Device unavailable", data)
+        self.assertTrue(t.modes_restored())
+
     def test_standard_output_to_a_file_gets_the_lines_with_cr_lf(self):
         with tempfile.TemporaryDirectory() as folder:
             out = os.path.join(folder, "out.txt")
@@ -136,6 +155,33 @@ class TerminalSession(unittest.TestCase):
         self.assertTrue(data.endswith(ANOTHER_RUN.encode() + b"q\r\n"), data)
         # Nothing of the dialogue stands on the screen but the echo of typing.
         self.assertFalse(any("ROUTEPLOTTER" in r for r in t.screen()))
+
+
+
+class NoControllingTerminal(unittest.TestCase):
+    def test_output_to_a_terminal_that_is_not_the_programs_own_is_device_unavailable(self):
+        # A new session without a controlling terminal, its output on a
+        # pseudo-terminal: there is no screen to show the dialogue on.
+        master, slave = os.openpty()
+        self.addCleanup(os.close, master)
+        try:
+            result = subprocess.run([BINARY], input=lines_input("q", "n", "n", "q"), stdout=slave,
+                                    stderr=slave, start_new_session=True, timeout=20,
+                                    env=dict(os.environ, **NO_PRINT_SERVICE))
+        finally:
+            os.close(slave)
+        out = b""
+        while select.select([master], [], [], 0)[0]:
+            try:
+                chunk = os.read(master, 65536)
+            except OSError:  # the slave side is closed and drained
+                break
+            if not chunk:
+                break
+            out += chunk
+        self.assertEqual(result.returncode, 255)
+        self.assertRegex(out, rb"^\r+\nDevice unavailable in module WPT      at address "
+                              rb"[0-9A-F]{4}:[0-9A-F]{4}\r+\n$")
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 #include "platform/linux/process.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -71,6 +72,37 @@ TEST(LinuxProcessTest, WithPromptsOffABrokenPipeIsAnErrorCode) {
   });
   ASSERT_TRUE(WIFSIGNALED(restored));
   EXPECT_EQ(WTERMSIG(restored), SIGPIPE);
+}
+
+// A file-size limit (ulimit -f) is a failed write, not the end.
+TEST(LinuxProcessTest, WithPromptsOffAFileSizeLimitIsAnErrorCode) {
+  char path[] = "/tmp/rp-process-test-XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  unlink(path);
+  auto writePastTheLimit = [fd] {
+    const rlimit limit{16, RLIM_INFINITY};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const char bytes[32] = {};
+    return write(fd, bytes, sizeof bytes) == 16 && write(fd, bytes, 1) < 0 && errno == EFBIG;
+  };
+  const int status = inChild([&] {
+    LinuxProcess().setDeviceErrorPrompts(false);
+    _exit(writePastTheLimit() ? 4 : 5);
+  });
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 4);
+
+  const int restored = inChild([&] {
+    LinuxProcess process;
+    process.setDeviceErrorPrompts(false);
+    process.setDeviceErrorPrompts(true);
+    writePastTheLimit();
+    _exit(6);
+  });
+  close(fd);
+  ASSERT_TRUE(WIFSIGNALED(restored));
+  EXPECT_EQ(WTERMSIG(restored), SIGXFSZ);
 }
 
 TEST(LinuxProcessTest, SleepLastsItsTimeThroughSignals) {

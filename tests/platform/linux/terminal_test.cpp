@@ -12,7 +12,10 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <limits>
 #include <optional>
@@ -22,6 +25,7 @@
 
 #include "platform/linux/cp437.h"
 #include "platform/linux/sanitizer_build.h"
+#include "platform/linux/write.h"
 
 namespace rp {
 namespace {
@@ -355,6 +359,49 @@ TEST(TerminalSizeTest, ColumnsAreClampedAndRowsTaken) {
   }
 }
 
+// Sizes no terminal has: a serial line's 0 x 0 with LINES and COLUMNS set,
+// or a window of 65535 x 65535. The screen mode is clamped to what a
+// terminal can be, and the whole of it can be drawn.
+TEST(TerminalSizeTest, AbsurdSizesAreClampedToWhatATerminalCanBe) {
+  struct Case {
+    int columns, rows;
+    const char* lines;
+    const char* columnsVariable;
+    int expectedColumns, expectedRows;
+  };
+  const Case cases[] = {
+      {0, 0, "0", "80", 80, 24},
+      {0, 0, "1", "80", 80, 1},
+      {0, 0, "53687092", "80", 80, 1000},
+      {0, 0, "2147483647", "80", 80, 1000},
+      {0, 0, "2147483647", "2147483647", 254, 1000},
+      {65535, 65535, nullptr, nullptr, 254, 1000},
+  };
+  for (const Case& c : cases) {
+    const std::string name = std::to_string(c.columns) + "x" + std::to_string(c.rows) +
+                             " LINES=" + (c.lines ? c.lines : "") +
+                             " COLUMNS=" + (c.columnsVariable ? c.columnsVariable : "");
+    if (c.lines != nullptr) {
+      setenv("LINES", c.lines, 1);
+      setenv("COLUMNS", c.columnsVariable, 1);
+    }
+    {
+      Pty pty(c.columns, c.rows);
+      LinuxTerminal terminal(pty.slave, pty.slave, xterm());
+      EXPECT_EQ(terminal.screen().columns(), c.expectedColumns) << name;
+      EXPECT_EQ(terminal.screen().rows(), c.expectedRows) << name;
+      const int rows = terminal.screen().rows();
+      const int columns = terminal.screen().columns();
+      terminal.screen().writeRepeated({rows, 1}, 'x', columns);
+      terminal.screen().scrollUp(1, rows, 1);
+      terminal.screen().flush();
+      pty.drain();
+    }
+    unsetenv("LINES");
+    unsetenv("COLUMNS");
+  }
+}
+
 TEST(TerminalSizeTest, ResizeAfterStartChangesNothing) {
   Pty pty(100, 30);
   LinuxTerminal terminal(pty.slave, pty.slave, xterm());
@@ -385,6 +432,98 @@ TEST(TerminalAvailableTest, OnlyATerminalThatCanPlaceTextIsAScreen) {
       EXPECT_EQ(pty.drain(), "") << c.term;
     }
   }
+}
+
+TEST(TerminalAvailableTest, WithOutputElsewhereATerminalThatCannotPlaceTextServesShowingNothing) {
+  for (const char* term : {"dumb", "no-such-terminal-xyz"}) {
+    Pty pty(100, 30);
+    TerminalOptions options{term, true};
+    options.outputIsConsole = false;
+    LinuxTerminal terminal(pty.slave, pty.slave, options);
+    TextScreen& screen = terminal.screen();
+    EXPECT_TRUE(screen.available()) << term;
+    EXPECT_EQ(screen.columns(), 80) << term << ": the mode of no screen";
+    EXPECT_EQ(screen.rows(), 25) << term;
+    EXPECT_EQ(screen.startCursor(), (ScreenPosition{1, 1})) << term;
+    screen.writeCells({1, 1}, "x");
+    screen.setCursorShape(CursorShape::kInsertBlock);
+    screen.flush();
+    EXPECT_EQ(pty.drain(), "") << term;
+    EXPECT_FALSE(pty.modesAsAtStart()) << term << ": raw";
+    screen.restore();
+    EXPECT_TRUE(pty.modesAsAtStart()) << term;
+  }
+  // A terminal that can place text is the screen either way.
+  Pty pty;
+  TerminalOptions options{"xterm-256color", true};
+  options.outputIsConsole = false;
+  LinuxTerminal terminal(pty.slave, pty.slave, options);
+  EXPECT_TRUE(terminal.screen().available());
+}
+
+// Entries of the terminal's own description that no program should trust:
+// compiled into a folder of the test's own and found through TERMINFO.
+class HostileEntryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_GE(pty.slave, 0);
+    char folder[] = "/tmp/rp-terminfo-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    folder_ = folder;
+    const std::string source = folder_ + "/entries.src";
+    FILE* f = std::fopen(source.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs(
+        "rp-text-parameters|parameterised strings that take text,\n"
+        "\tam, cols#80, lines#24, colors#8,\n"
+        "\tcup=\\E[%p1%s;%p2%sH, setaf=\\E[3%p1%sm, setab=\\E[4%p1%dm,\n"
+        "\tcivis=\\E[?25l, cnorm=\\E[?25h, sgr0=\\E[m,\n"
+        "rp-colour-text|a colour that takes text,\n"
+        "\tam, cols#80, lines#24, colors#8,\n"
+        "\tcup=\\E[%i%p1%d;%p2%dH, setaf=\\E[3%p1%:-3sm, setab=\\E[4%p1%dm, sgr0=\\E[m,\n"
+        "rp-no-cnorm|a cursor that can be hidden but not shown,\n"
+        "\tam, cols#80, lines#24,\n"
+        "\tcup=\\E[%i%p1%d;%p2%dH, civis=\\E[?25l, sgr0=\\E[m,\n",
+        f);
+    std::fclose(f);
+    const std::string tic = "tic -o " + folder_ + " " + source + " 2>/dev/null";
+    if (std::system(tic.c_str()) != 0) GTEST_SKIP() << "tic cannot compile the entries";
+    setenv("TERMINFO", folder_.c_str(), 1);
+  }
+  void TearDown() override {
+    unsetenv("TERMINFO");
+    if (!folder_.empty()) std::filesystem::remove_all(folder_);
+  }
+  Pty pty;
+  std::string folder_;
+};
+
+TEST_F(HostileEntryTest, ACursorAddressThatTakesTextMakesNoScreen) {
+  LinuxTerminal terminal(pty.slave, pty.slave, {"rp-text-parameters", true});
+  EXPECT_FALSE(terminal.screen().available());
+  terminal.screen().writeCells({1, 1}, "x");
+  terminal.screen().flush();
+}
+
+TEST_F(HostileEntryTest, AColourThatTakesTextIsNoColour) {
+  LinuxTerminal terminal(pty.slave, pty.slave, {"rp-colour-text", true});
+  ASSERT_TRUE(terminal.screen().available());
+  terminal.screen().writeCells({2, 3}, "answer");
+  terminal.screen().flush();
+  const std::string out = pty.drain();
+  EXPECT_NE(out.find("\x1b[2;3Hanswer"), std::string::npos) << out;
+  EXPECT_EQ(out.find("\x1b[3"), std::string::npos) << out;
+}
+
+TEST_F(HostileEntryTest, ACursorThatCannotBeShownAgainIsNeverHidden) {
+  {
+    LinuxTerminal terminal(pty.slave, pty.slave, {"rp-no-cnorm", true});
+    terminal.screen().setCursorShape(CursorShape::kHidden);
+    terminal.screen().writeCells({1, 1}, "x");
+    terminal.screen().flush();
+    terminal.screen().restore();
+  }
+  EXPECT_EQ(pty.drain().find("\x1b[?25l"), std::string::npos);
 }
 
 TEST_F(TerminalTest, KeysArriveRawAndDecoded) {
@@ -425,7 +564,7 @@ TEST_F(TerminalTest, NoKeyWaitsAfterAnOverlongSequenceIsDropped) {
   Keyboard& keyboard = terminal.keyboard();
   pty.type("\x1b[" + std::string(300, '1'));
   usleep(20000);
-  EXPECT_EQ(keyboard.readKey(), (KeyEvent{0, scan::kUnknown}));
+  EXPECT_EQ(keyboard.readKey(), (KeyEvent::unknown()));
   EXPECT_FALSE(keyboard.keyWaiting());
   pty.type("\r");
   EXPECT_EQ(keyboard.readKey(), (KeyEvent{13, scan::kEnter}));
@@ -562,6 +701,15 @@ class TerminalSignalTest : public ::testing::Test {
             break;
           }
 #endif
+          case 'l': {
+            // Fewer descriptors allowed than the wait for a key watches:
+            // every wait fails from here on.
+            rlimit one{};
+            getrlimit(RLIMIT_NOFILE, &one);
+            one.rlim_cur = 1;
+            setrlimit(RLIMIT_NOFILE, &one);
+            break;
+          }
           case 'f':
             // Output for ever, into a terminal that reads none of it.
             for (int row = 1;; row = row % 24 + 1) {
@@ -637,6 +785,102 @@ TEST_F(TerminalSignalTest, DeadlySignalsAndAnEscapingExceptionGiveTheModesBack) 
     EXPECT_NE(pty.drain().find(kSignalRestore), std::string::npos) << c.name;
     EXPECT_TRUE(pty.modesAsAtStart()) << c.name;
   }
+}
+
+// Every other signal whose default action ends the process: the modes back,
+// then that default end.
+TEST_F(TerminalSignalTest, EveryOtherEndingSignalGivesTheModesBackFirst) {
+  const int signals[] = {SIGUSR1,   SIGUSR2,  SIGALRM,      SIGXCPU,      SIGVTALRM,
+                         SIGPROF,   SIGIO,    SIGPWR,       SIGSYS,       SIGTRAP,
+                         SIGSTKFLT, SIGRTMIN, SIGRTMIN + 5, SIGRTMAX - 1, SIGRTMAX};
+  for (const int signalNumber : signals) {
+    Pty pty;
+    const pid_t child = startChild(pty);
+    ASSERT_GT(child, 0);
+    pty.drain(200);
+    kill(child, signalNumber);
+    const std::optional<int> status = endOf(child);
+    ASSERT_TRUE(status.has_value()) << strsignal(signalNumber);
+    ASSERT_TRUE(WIFSIGNALED(*status)) << strsignal(signalNumber);
+    EXPECT_EQ(WTERMSIG(*status), signalNumber) << strsignal(signalNumber);
+    EXPECT_NE(pty.drain().find(kSignalRestore), std::string::npos) << strsignal(signalNumber);
+    EXPECT_TRUE(pty.modesAsAtStart()) << strsignal(signalNumber);
+  }
+}
+
+// One that whoever started the program ignores (nohup, a service manager)
+// stays ignored.
+TEST_F(TerminalSignalTest, ASignalIgnoredFromTheStartStaysIgnored) {
+  Pty pty;
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction before {};
+  sigaction(SIGUSR2, &ignore, &before);
+  const pid_t child = startChild(pty);
+  sigaction(SIGUSR2, &before, nullptr);
+  ASSERT_GT(child, 0);
+  pty.drain(200);
+  kill(child, SIGUSR2);
+  pty.type("e");
+  const std::optional<int> status = endOf(child);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 7);
+}
+
+// A wait for a key that fails every time would spin at full speed: it is
+// taken as the terminal gone, the end of a hangup.
+TEST_F(TerminalSignalTest, AWaitForKeysThatKeepsFailingIsAHangup) {
+  Pty pty;
+  const pid_t child = startChild(pty);
+  ASSERT_GT(child, 0);
+  pty.drain(200);
+  pty.type("l");
+  const std::optional<int> status = endOf(child);
+  ASSERT_TRUE(status.has_value()) << "still waiting: the wait spins";
+  ASSERT_TRUE(WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), 128 + SIGHUP);
+  EXPECT_TRUE(pty.modesAsAtStart());
+}
+
+// A process at its descriptor limit gets no descriptor to be woken by: a
+// resize still reaches the program's flow while it waits for a key.
+TEST_F(TerminalSignalTest, AResizeIsSeenWithoutADescriptorToSpare) {
+  Pty pty;
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setpgid(0, 0);
+    alarm(20);
+    TerminalModes modes(pty.slave);
+    TerminalCapabilities capabilities(xterm(), pty.slave);
+    TerminalKeyboard keyboard(pty.slave, modes.haveModes(), capabilities);
+    const int spare = dup(0);
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = static_cast<rlim_t>(spare);
+    setrlimit(RLIMIT_NOFILE, &limit);
+    TerminalSignals signals(modes);
+    if (signals.eventFd() >= 0) _exit(3);
+    keyboard.watch(signals, [&](TerminalSignals::Events events) {
+      if (events.resized) writeAll(pty.slave, "resized", 7);
+    });
+    modes.enterRaw();
+    writeAll(pty.slave, "ready", 5);
+    for (;;) {
+      if (keyboard.readKey().character == 'e') _exit(7);
+    }
+  }
+  std::string out;
+  for (int i = 0; i < 100 && out.find("ready") == std::string::npos; ++i) out += pty.drain(20);
+  ASSERT_NE(out.find("ready"), std::string::npos);
+  kill(child, SIGWINCH);
+  out.clear();
+  for (int i = 0; i < 100 && out.find("resized") == std::string::npos; ++i) out += pty.drain(20);
+  EXPECT_NE(out.find("resized"), std::string::npos) << "the resize waits for a key";
+  pty.type("e");
+  const std::optional<int> status = endOf(child);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 7) << *status;
 }
 
 TEST_F(TerminalSignalTest, TermRestoresAndEndsWith128PlusSignal) {
@@ -752,6 +996,47 @@ TEST_F(TerminalSignalTest, StopRestoresAndContinueRedraws) {
   pty.type("e");
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7);
+}
+
+}  // namespace
+}  // namespace rp
+
+namespace rp {
+namespace {
+
+// The handlers' state is the process's one: a second set cannot take it from
+// the first, and what was there before comes back at the end.
+TEST(TerminalSignalsLife, OneAtATimeAndWhatWasThereComesBack) {
+  Pty pty;
+  ASSERT_GE(pty.slave, 0);
+  TerminalModes modes(pty.slave);
+  static std::vector<char> ownStack(64 * 1024);
+  stack_t own{};
+  own.ss_sp = ownStack.data();
+  own.ss_size = ownStack.size();
+  stack_t before{};
+  ASSERT_EQ(sigaltstack(&own, &before), 0);
+  struct sigaction usr1 {};
+  usr1.sa_handler = [](int) {};
+  struct sigaction usr1Before {};
+  sigaction(SIGUSR1, &usr1, &usr1Before);
+  {
+    TerminalSignals first(modes);
+    EXPECT_THROW(TerminalSignals second(modes), std::logic_error);
+    struct sigaction during {};
+    sigaction(SIGUSR1, nullptr, &during);
+    EXPECT_NE(during.sa_handler, usr1.sa_handler);
+  }
+  struct sigaction after {};
+  sigaction(SIGUSR1, nullptr, &after);
+  EXPECT_EQ(after.sa_handler, usr1.sa_handler) << "the disposition as it was found";
+  stack_t stackAfter{};
+  sigaltstack(nullptr, &stackAfter);
+  EXPECT_EQ(stackAfter.ss_sp, ownStack.data()) << "the alternate stack as it was found";
+  EXPECT_EQ(stackAfter.ss_flags & SS_DISABLE, 0);
+  { TerminalSignals again(modes); }
+  sigaction(SIGUSR1, &usr1Before, nullptr);
+  sigaltstack(&before, nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,31 @@
+#include "platform/linux/platform.h"
+
+#include <string_view>
+
+namespace rp {
+
+namespace {
+
+TerminalOptions controllingTerminal(const StdHandles& handles) {
+  TerminalOptions options;
+  options.handleSignals = true;
+  options.outputIsConsole = handles.outputIsConsole();
+  return options;
+}
+
+}  // namespace
+
+LinuxPlatform::LinuxPlatform()
+    : devices_([this](std::string_view name) { return process_.environment(name); },
+               [this] { return printService_.newClient(); }),
+      noScreen_(/*available=*/!handles_.outputIsConsole()) {
+  process_.ignoreInterruptSignals();
+  terminal_ = LinuxTerminal::openControlling(controllingTerminal(handles_));
+  if (terminal_) {
+    screen_ = &terminal_->screen();
+    keyboard_ = &terminal_->keyboard();
+    tone_ = &terminal_->tone();
+  }
+}
+
+}  // namespace rp
