@@ -146,6 +146,24 @@ TEST_F(LinuxDevicesTest, ExistingFileIsAppendedToAndNeverTruncated) {
   EXPECT_EQ(contentsOf(file), "earlier printout\r\nAB\r\notherZ");
 }
 
+// A printer file that has grown past what a 32-bit offset holds still opens
+// and takes bytes at its end, on a 32-bit board too. (Sparse: it costs no
+// disk.)
+TEST_F(LinuxDevicesTest, FilePastTwoGibibytesIsAppendedTo) {
+  const fs::path file = dir / "queue";
+  writeFile(file, "");
+  constexpr std::uintmax_t kSize = (std::uintmax_t{3} << 30) + 7;
+  fs::resize_file(file, kSize);
+  std::unique_ptr<DeviceHandle> handle = openLpt1(file);
+  ASSERT_NE(handle, nullptr);
+  EXPECT_EQ(handle->writeByte('Z'), DeviceWrite::kWritten);
+  EXPECT_EQ(handle->close(), DeviceWrite::kWritten);
+  EXPECT_EQ(fs::file_size(file), kSize + 1);
+  std::ifstream in(file, std::ios::binary);
+  in.seekg(static_cast<std::streamoff>(kSize));
+  EXPECT_EQ(in.get(), 'Z');
+}
+
 TEST_F(LinuxDevicesTest, MissingNodeIsNotCreated) {
   const fs::path missing = dir / "lp0";
   EXPECT_EQ(openLpt1(missing), nullptr);
