@@ -18,6 +18,8 @@
 #include <string>
 #include <thread>
 
+#include "tests/fakes/emulator.h"
+
 namespace rp {
 namespace {
 
@@ -313,6 +315,9 @@ std::atomic<int> interruptions{0};
 void countInterruption(int) { interruptions.fetch_add(1); }
 
 TEST_F(PipeFixture, WriteInterruptedBySignalIsRetried) {
+  if (testing::underEmulator()) {
+    GTEST_SKIP() << "under qemu-user a signal does not interrupt a write blocked on a full pipe";
+  }
   std::unique_ptr<DeviceHandle> handle = openLpt1(fifo);
   ASSERT_NE(handle, nullptr);
   // Fill the pipe through a second writer so that the device's next write
