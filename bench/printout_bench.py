@@ -27,7 +27,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 
-from session_bench import finish, peak_memory, read_until, spawn_in_pty  # noqa: E402
+from session_bench import first_prompt_once, peak_memory  # noqa: E402
 from harness import long_trip  # noqa: E402
 from print_service import PrintService, why_it_cannot_run  # noqa: E402
 
@@ -35,21 +35,12 @@ ROUNDS = 40
 PRINTOUTS = 15
 
 
-def first_prompt_ms(binary):
-    start = time.perf_counter()
-    pid, fd = spawn_in_pty(binary)
-    read_until(fd, b"leg:")
-    elapsed = (time.perf_counter() - start) * 1000
-    finish(pid, fd)
-    return elapsed
-
-
 def side_by_side(binaries):
     times = {name: [] for name in binaries}
     peaks = {name: [] for name in binaries}
     for _ in range(ROUNDS):
         for name, binary in binaries.items():
-            times[name].append(first_prompt_ms(binary))
+            times[name].append(first_prompt_once(binary))
     for _ in range(5):
         for name, binary in binaries.items():
             peaks[name].append(peak_memory(binary))

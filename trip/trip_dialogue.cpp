@@ -94,10 +94,9 @@ void TripDialogue::start() {
   degreesToRadians_ = degreesToRadians(arithmetic_);
   console_.clearScreen();
   for (std::size_t i = 0; i < kBanner.size(); ++i) {
-    const std::size_t formLine = i - kFormLinesAt;
-    const BannerLine& line = form_ == PositionForm::kWorld && formLine < kWorldFormLines.size()
-                                 ? kWorldFormLines[formLine]
-                                 : kBanner[i];
+    const bool formLine = i >= kFormLinesAt && i < kFormLinesAt + kWorldFormLines.size();
+    const BannerLine& line =
+        form_ == PositionForm::kWorld && formLine ? kWorldFormLines[i - kFormLinesAt] : kBanner[i];
     Text text(static_cast<std::size_t>(line.leadingBlanks), ' ');
     text += line.words;
     console_.printLine(text);

@@ -287,6 +287,38 @@ class WorldTerminal(unittest.TestCase):
         self.assertEqual(rows[9], "leg:")
         self.assertEqual(t.cursor(), (10, 5))
 
+    def wait_last(self, expected, what):
+        """Until the last rows with text on them are these."""
+        def shown(rows):
+            filled = [r for r in rows if r.strip()]
+            return filled[-len(expected):] == expected
+        return self.tmux.wait_for(shown, what=what)
+
+    def test_every_form_and_every_refusal_at_the_keyboard(self):
+        t = self.start()
+        t.wait_text("leg:")
+        prompt = "latitude longitude :"
+        for typed, shown in FORMS:
+            with self.subTest(typed):
+                # The degree mark as a UTF-8 terminal sends it.
+                typed = typed.replace(DEGREE, "°")
+                t.line("0")
+                self.wait_last(["leg:0", prompt], "the position prompt")
+                t.line(typed)
+                self.wait_last([f"{prompt} {typed}", "  = " + shown.replace("~", "°"), "leg:"],
+                               "the position repeated back")
+        self.assertEqual(t.bells(at_least=0, timeout=0.3), 0)
+        t.line("1")
+        self.wait_last(["leg:1", prompt], "the position prompt")
+        for number, (name, line) in enumerate(REFUSED, start=1):
+            with self.subTest(name):
+                t.line(line)
+                self.wait_last([f"{prompt} {line}".rstrip(), "Input not valid - try again",
+                                prompt], "the refusal")
+                self.assertEqual(t.bells(at_least=number), number)
+        t.line("42 30.00N 71 00.00W")
+        self.wait_last(["  = 42°30.00'N  071°00.00'W", "leg:"], "the position at last")
+
     def test_typed_forms_are_repeated_back_and_slips_asked_again(self):
         t = self.start()
         t.wait_text("leg:")
