@@ -218,8 +218,8 @@ class Tmux:
         deadline = time.time() + timeout
         while not self.idle():
             if time.time() > deadline:
-                raise AssertionError("the program did not come to wait for a key:\n" +
-                                     "\n".join(self.screen()))
+                raise AssertionError("the program did not come to wait for a key (seen in "
+                                     "/proc/PID/wchan):\n" + "\n".join(self.screen()))
             time.sleep(0.01)
 
     def output(self):
