@@ -204,15 +204,7 @@ class Tmux:
         done and sent to the terminal."""
         if self.ended():
             return True
-        pid = self.program_pid()
-        if pid is None:
-            return False
-        try:
-            with open(f"/proc/{pid}/wchan") as f:
-                waiting_in = f.read().strip()
-        except OSError:
-            return False
-        return waiting_in == "do_sys_poll" and self.unread_input() == 0
+        return self.waiting_in() == "do_sys_poll" and self.unread_input() == 0
 
     def wait_idle(self, timeout=10.0):
         deadline = time.time() + timeout
@@ -221,6 +213,40 @@ class Tmux:
                 raise AssertionError("the program did not come to wait for a key (seen in "
                                      "/proc/PID/wchan):\n" + "\n".join(self.screen()))
             time.sleep(0.01)
+
+    def waiting_in(self):
+        """Where in the kernel the program waits ("do_sys_poll" for a key,
+        "wait_woken" for a write to a terminal line that is stopped), or
+        None while it runs or after it ended."""
+        pid = self.program_pid()
+        try:
+            with open(f"/proc/{pid}/wchan") as f:
+                where = f.read().strip()
+        except (OSError, TypeError):
+            return None
+        return where if where != "0" else None
+
+    def resize(self, columns, rows):
+        """The window resized, and once the terminal line has the new size
+        (tmux applies it a moment later, and the program is signalled then),
+        the program done with it."""
+        self._tmux("resize-window", "-t", "main", "-x", str(columns), "-y", str(rows))
+        deadline = time.time() + 10
+        while True:
+            width, height = map(int, self._tmux("display-message", "-p", "-t", "main",
+                                                "#{pane_width} #{pane_height}").split())
+            fd = os.open(self.tty, os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
+            try:
+                size = fcntl.ioctl(fd, termios.TIOCGWINSZ, b"\0" * 8)
+            finally:
+                os.close(fd)
+            line_rows, line_columns = array.array("H", size)[:2]
+            if width == columns and (line_columns, line_rows) == (width, height):
+                break
+            if time.time() > deadline:
+                raise AssertionError(f"the terminal line did not take {columns}x{rows}")
+            time.sleep(0.01)
+        self.wait_idle()
 
     def output(self):
         """Every byte the program has sent the terminal that tmux has passed

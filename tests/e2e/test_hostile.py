@@ -151,7 +151,10 @@ class BlockedPrinter(WithPid):
         t.to_title_prompt()
         termios.tcflow(slave, termios.TCOOFF)
         t.line("Slow printer")
-        time.sleep(0.5)
+        deadline = time.time() + 10
+        while t.waiting_in() != "wait_woken":
+            self.assertLess(time.time(), deadline, "the printout did not come to wait")
+            time.sleep(0.01)
         cursor_shown = t._tmux("display-message", "-p", "-t", "main", "#{cursor_flag}").strip()
         self.assertEqual(cursor_shown, "0", "the cursor shows while the printout waits")
         termios.tcflow(slave, termios.TCOON)
@@ -316,8 +319,7 @@ class Resize(WithPid):
         t.type("1")
         before = t.wait_text("leg:1")
         for columns, rows in ((100, 30), (70, 20), (80, 25)):
-            t._tmux("resize-window", "-t", "main", "-x", str(columns), "-y", str(rows))
-            time.sleep(0.4)
+            t.resize(columns, rows)
         t.type("2")
         after = t.wait_text("leg:12")
         self.assertEqual(after[:9], banner_rows())
