@@ -242,7 +242,7 @@ class RealPassages(unittest.TestCase):
                 expected = mid_latitude.trip(positions)
                 self.assertEqual([figures(row) for row in rows[1:]], expected, rows)
 
-    def test_the_issues_passage_is_what_a_chart_gives(self):
+    def test_le_havre_to_ouistreham_is_what_a_chart_gives(self):
         result = world_session(*trip_script(PASSAGES["Le Havre to Ouistreham, across Greenwich"]))
         self.assertEqual(table_rows(result.stdout)[1],
                          " 1: 49~17.00'N  000~15.00'W     18.19     18.19  228.7~")
