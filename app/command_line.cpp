@@ -46,6 +46,29 @@ constexpr std::array kOptions{
               "positions in every hemisphere, typed as a navigator\n"
               "writes them: 41 30.00N 071 00.00W, 33 51.5S 151 12.7E,\n"
               "41.5N 71W; the table shows N, S, E and W"},
+    OptionRow{"--speed", "", false, true,
+              [](Settings& s, std::string_view value) {
+                s.speed = parseSpeed(value);
+                return s.speed ? std::string() : speedRefusal(value);
+              },
+              "the boat's speed in knots (6.5): each leg's time and the\n"
+              "running time in the world table"},
+    OptionRow{"--depart", "", false, true,
+              [](Settings& s, std::string_view value) {
+                s.departure = parseDeparture(value);
+                s.departureAsTyped = value;
+                return s.departure ? std::string() : departRefusal(value);
+              },
+              "the departure in ISO 8601: in UTC (2027-06-01T06:00Z),\n"
+              "with an offset (2027-06-14T12:00-04:00) or in local time\n"
+              "(2027-06-01T06:00); with --speed, the arrivals"},
+    OptionRow{"--variation", "", false, true,
+              [](Settings& s, std::string_view value) {
+                s.variation = parseVariation(value);
+                return s.variation ? std::string() : variationRefusal(value);
+              },
+              "the magnetic variation (14.5W, 3E, 0): the magnetic\n"
+              "course beside the true course"},
     OptionRow{"--route", "", false, true,
               [](Settings& s, std::string_view name) {
                 if (s.routeName) return std::string("--route is given twice");
@@ -185,6 +208,7 @@ CommandLine parseCommandLine(std::span<const char* const> arguments) {
     }
     if (std::string refused = row->apply(result.settings, value); !refused.empty()) {
       result.error = std::move(refused);
+      result.valueRefused = true;
       return result;
     }
   }
@@ -201,6 +225,10 @@ CommandLine parseCommandLine(std::span<const char* const> arguments) {
 
 std::optional<int> answerWithoutRunning(const CommandLine& line, std::string_view version,
                                         std::FILE* out, std::FILE* err) {
+  if (line.valueRefused) {
+    std::fprintf(err, "%s\n", line.error.c_str());
+    return 2;
+  }
   if (!line.understood()) {
     std::fwrite(usageLine().data(), 1, usageLine().size(), err);
     return 2;
@@ -221,6 +249,21 @@ std::optional<int> answerWithoutRunning(const CommandLine& line, std::string_vie
 
 std::string_view usageLine() {
   return "usage: routeplotter [OPTION]... [ROUTE.gpx]   (routeplotter --help tells them)\n";
+}
+
+std::optional<PassagePlan> passagePlanOf(const Settings& settings, TimeZone& zone,
+                                         std::string& refusal) {
+  PassagePlan plan;
+  plan.speed = settings.speed;
+  plan.variation = settings.variation;
+  if (settings.departure) {
+    plan.departure = resolveDeparture(*settings.departure, zone);
+    if (!plan.departure) {
+      refusal = skippedDepartureRefusal(settings.departureAsTyped);
+      return std::nullopt;
+    }
+  }
+  return plan;
 }
 
 std::string helpText() {

@@ -17,6 +17,7 @@
 #include "platform/linux/route_files.h"
 #include "platform/linux/std_handles.h"
 #include "platform/linux/xml_library.h"
+#include "platform/linux/time_zone.h"
 
 int main(int argc, char** argv) {
   rp::openClosedStandardHandles();
@@ -24,6 +25,16 @@ int main(int argc, char** argv) {
   if (const std::optional<int> status =
           rp::answerWithoutRunning(line, ROUTEPLOTTER_VERSION, stdout, stderr)) {
     return *status;
+  }
+
+  // A departure in local time is read against the zone before anything
+  // else starts: one the clocks skip is refused like any wrong value.
+  rp::LinuxTimeZone zone;
+  std::string refusal;
+  const std::optional<rp::PassagePlan> plan = rp::passagePlanOf(line.settings, zone, refusal);
+  if (!plan) {
+    std::fprintf(stderr, "%s\n", refusal.c_str());
+    return 2;
   }
 
   // The locale tells whether the terminal takes UTF-8.
@@ -55,5 +66,5 @@ int main(int argc, char** argv) {
   rp::LinuxPlatform platform;
   rp::runProgram(rp::PlatformRoles{platform.screen(), platform.tone(), platform.keyboard(),
                                    platform.handles(), platform.devices(), platform.process()},
-                 line.settings, &files, onRoute ? &route : nullptr);
+                 line.settings, *plan, zone, &files, onRoute ? &route : nullptr);
 }

@@ -7,8 +7,8 @@
 #include "services/program_end.h"
 #include "services/prompted_input.h"
 #include "trip/arithmetic.h"
-#include "trip/trip_dialogue.h"
 #include "trip/trip_keeping.h"
+#include "trip/trip_dialogue.h"
 
 namespace rp {
 
@@ -19,19 +19,24 @@ namespace {
 // channel table, so that every part below can end the program through it.
 class Program {
  public:
-  Program(const PlatformRoles& roles, const Settings& settings, TripFiles* files, RouteStart* route)
+  Program(const PlatformRoles& roles, const Settings& settings, const PassagePlan& plan,
+          TimeZone& zone, TripFiles* files, RouteStart* route)
       : handles_(roles.handles),
         files_(files),
         route_(route),
+        plan_(plan),
+        zone_(zone),
         end_(console_, screen_, roles.keyboard, roles.handles, roles.process, channels_),
         screen_(roles.screen, end_),
         console_(screen_, roles.tone, roles.handles),
         channels_(roles.devices, end_),
         input_(console_, screen_, roles.keyboard, roles.handles, end_),
         arithmetic_(end_),
-        world_(settings.world || route != nullptr),
+        // The plan's options and a route file are the world run's: they
+        // bring it.
+        world_(settings.world || settings.planned() || route != nullptr),
         dialogue_(console_, input_, channels_, arithmetic_, end_,
-                  world_ ? PositionForm::kWorld : PositionForm::kFixed) {}
+                  world_ ? PositionForm::kWorld : PositionForm::kFixed, &plan_, &zone_) {}
 
   [[noreturn]] void run() {
     end_.startUp();
@@ -82,6 +87,8 @@ class Program {
   std::optional<RouteFileKeeper> routeKeeper_;
   std::optional<LastTripKeeper> lastKeeper_;
   std::optional<KeepBoth> both_;
+  PassagePlan plan_;
+  TimeZone& zone_;
   ProgramEnd end_;
   ScreenModel screen_;
   Console console_;
@@ -92,11 +99,22 @@ class Program {
   TripDialogue dialogue_;
 };
 
+// The default run asks no zone anything.
+class NoTimeZone : public TimeZone {
+ public:
+  std::optional<Offset> offsetAt(std::int64_t) override { return std::nullopt; }
+};
+
 }  // namespace
 
-void runProgram(const PlatformRoles& roles, const Settings& settings, TripFiles* files,
-                RouteStart* route) {
-  Program program(roles, settings, files, route);
+void runProgram(const PlatformRoles& roles, const Settings& settings) {
+  NoTimeZone noZone;
+  runProgram(roles, settings, PassagePlan{}, noZone);
+}
+
+void runProgram(const PlatformRoles& roles, const Settings& settings, const PassagePlan& plan,
+                TimeZone& zone, TripFiles* files, RouteStart* route) {
+  Program program(roles, settings, plan, zone, files, route);
   program.run();
 }
 

@@ -46,13 +46,16 @@ bool answered(std::string_view answer, std::string_view capital) {
 }  // namespace
 
 TripDialogue::TripDialogue(Console& console, Answers& answers, ChannelTable& channels,
-                           Arithmetic& arithmetic, ProgramEnding& ending, PositionForm form)
+                           Arithmetic& arithmetic, ProgramEnding& ending, PositionForm form,
+                           const PassagePlan* plan, TimeZone* zone)
     : console_(console),
       answers_(answers),
       channels_(channels),
       arithmetic_(arithmetic),
       ending_(ending),
       form_(form),
+      plan_(plan),
+      zone_(zone),
       entry_(table_, answers, console, arithmetic, ending, form) {}
 
 void TripDialogue::run() {
@@ -91,10 +94,9 @@ void TripDialogue::start() {
   degreesToRadians_ = degreesToRadians(arithmetic_);
   console_.clearScreen();
   for (std::size_t i = 0; i < kBanner.size(); ++i) {
-    const std::size_t formLine = i - kFormLinesAt;
-    const BannerLine& line = form_ == PositionForm::kWorld && formLine < kWorldFormLines.size()
-                                 ? kWorldFormLines[formLine]
-                                 : kBanner[i];
+    const bool formLine = i >= kFormLinesAt && i < kFormLinesAt + kWorldFormLines.size();
+    const BannerLine& line =
+        form_ == PositionForm::kWorld && formLine ? kWorldFormLines[i - kFormLinesAt] : kBanner[i];
     Text text(static_cast<std::size_t>(line.leadingBlanks), ' ');
     text += line.words;
     console_.printLine(text);
@@ -119,6 +121,9 @@ TripDialogue::State TripDialogue::compute() {
   if (form_ == PositionForm::kWorld) {
     legCount_ = countEnteredLegs(table_);
     computeLegs(table_, legCount_, degreesToRadians_, arithmetic_, LongitudeWay::kShortWay);
+    if (plan_ != nullptr && zone_ != nullptr && !plan_->empty()) {
+      columns_.emplace(*plan_, table_, legCount_, arithmetic_, *zone_);
+    }
   } else {
     legCount_ = countLegs(table_);
     computeLegs(table_, legCount_, degreesToRadians_, arithmetic_);
@@ -128,7 +133,7 @@ TripDialogue::State TripDialogue::compute() {
 
 TripDialogue::State TripDialogue::showTable() {
   if (form_ == PositionForm::kWorld) {
-    showWorldTripTable(console_, table_, legCount_, ending_);
+    showWorldTripTable(console_, table_, legCount_, ending_, columns_ ? &*columns_ : nullptr);
   } else {
     showTripTable(console_, table_, legCount_, ending_);
   }
@@ -152,7 +157,8 @@ TripDialogue::State TripDialogue::printout() {
   const Text title = answers_.itemInput(kTitlePrompt, false);
   OutputChannel& printer = channels_.channel(kPrinterChannelNumber);
   if (form_ == PositionForm::kWorld) {
-    printWorldTripTable(printer, title, table_, legCount_, ending_);
+    printWorldTripTable(printer, title, table_, legCount_, ending_,
+                        columns_ ? &*columns_ : nullptr);
   } else {
     printTripTable(printer, title, table_, legCount_, ending_);
   }

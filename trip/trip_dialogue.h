@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "services/answers.h"
@@ -10,6 +11,7 @@
 #include "trip/leg_entry.h"
 #include "trip/leg_table.h"
 #include "trip/trip_keeping.h"
+#include "trip/plan_table.h"
 
 namespace rp {
 
@@ -28,7 +30,8 @@ inline constexpr int kPrinterChannelNumber = 1;
 class TripDialogue {
  public:
   TripDialogue(Console& console, Answers& answers, ChannelTable& channels, Arithmetic& arithmetic,
-               ProgramEnding& ending, PositionForm form = PositionForm::kFixed);
+               ProgramEnding& ending, PositionForm form = PositionForm::kFixed,
+               const PassagePlan* plan = nullptr, TimeZone* zone = nullptr);
 
   // Returns only after the user answers Q to the another-run question.
   void run();
@@ -70,6 +73,11 @@ class TripDialogue {
   Arithmetic& arithmetic_;
   ProgramEnding& ending_;
   PositionForm form_;
+  // The passage plan of the world run and the zone its times are shown in;
+  // its columns are worked out with the legs.
+  const PassagePlan* plan_;
+  TimeZone* zone_;
+  std::optional<PlanColumns> columns_;
   LegTable table_{};
   LegEntry entry_;
   TripKeeper* keeper_ = nullptr;

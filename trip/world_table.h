@@ -9,6 +9,8 @@
 
 namespace rp {
 
+class PlanColumns;
+
 // The world run's table line, by column (from 1):
 //
 //    1-4   leg number, colon, blank        "##: "
@@ -18,7 +20,8 @@ namespace rp {
 //   28-37  two blanks, the leg's miles     "  #####.##"
 //   38-47  a blank, the running total      " ######.##"
 //   48-55  two blanks, the true course     "  ###.#~"
-//   56-79  free, kept for two more columns: a magnetic course and a time.
+//   56-79  the passage plan's columns, when there is a plan: the magnetic
+//          course and the times (trip/plan_table.h).
 //
 // The positions are written as the echo of an entered position writes
 // them, with zeros: two digits of latitude degrees, three of longitude. The
@@ -38,16 +41,18 @@ inline constexpr std::string_view kWorldColumnHeader =
     "Leg Latitude    Longitude     N Miles    Cum NM Bearing";
 
 // The table line of slot i in the world form, from wherever the channel's
-// cursor stands.
+// cursor stands; with a plan, its columns after the true course.
 void worldTripLine(OutputChannel& channel, const LegTable& table, int leg, std::uint8_t degreeMark,
-                   ProgramEnding& ending);
+                   ProgramEnding& ending, const PlanColumns* plan = nullptr);
 // Two empty lines, the header, one empty line, legs 0 to count, one empty
-// line.
+// line. A plan's lines after the table (speed, departure, arrival) come
+// before that last empty line, after one of their own.
 void showWorldTripTable(OutputChannel& console, const LegTable& table, int count,
-                        ProgramEnding& ending);
+                        ProgramEnding& ending, const PlanColumns* plan = nullptr);
 // Title upper-cased, two empty lines, the header, one empty line, legs 0 to
-// count: the fixed form's printout with the world's lines.
+// count: the fixed form's printout with the world's lines; then a plan's
+// lines after an empty one.
 void printWorldTripTable(OutputChannel& printer, std::string_view title, const LegTable& table,
-                         int count, ProgramEnding& ending);
+                         int count, ProgramEnding& ending, const PlanColumns* plan = nullptr);
 
 }  // namespace rp

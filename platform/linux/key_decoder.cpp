@@ -110,6 +110,24 @@ bool beginsNumber(std::string_view digits, Accepts accepts) {
   return false;
 }
 
+bool hasTildeRow(int number) { return tildeRow(number) != nullptr; }
+
+// The form after Esc [ or Esc O when no number stands there: a final byte
+// at once (looked up for that introducer), digits cut off that may still
+// begin an accepted number, or too many digits.
+BuiltInForm withoutNumber(std::string_view rest, const Parameter& parameter,
+                          std::optional<KeyEvent> FinalByteRow::*afterIntroducer,
+                          bool (*accepts)(int)) {
+  if (parameter.state == Parameter::kCutOff) {
+    return cutOffIf(beginsNumber(parameter.digits, accepts));
+  }
+  if (parameter.state == Parameter::kAbsent) {
+    const FinalByteRow* row = finalByteRow(rest[2]);
+    if (row != nullptr && row->*afterIntroducer) return formKey(3, *(row->*afterIntroducer));
+  }
+  return kNoForm;
+}
+
 // After CSI number ; : the modifier, then ~ for a VT220 key or a final letter
 // for xterm's CSI 1 ; m final.
 BuiltInForm csiModifiedForm(std::string_view rest, const Parameter& number) {
@@ -144,18 +162,8 @@ BuiltInForm csiForm(std::string_view rest) {
     return formKey(4, noCharacter(functionKey(static_cast<int>(n) + 1).plain));
   }
   const Parameter number = parameterAt(rest, 2);
-  switch (number.state) {
-    case Parameter::kAbsent: {
-      const FinalByteRow* row = finalByteRow(rest[2]);
-      if (row != nullptr && row->afterCsi) return formKey(3, *row->afterCsi);
-      return kNoForm;
-    }
-    case Parameter::kCutOff:
-      return cutOffIf(beginsNumber(number.digits, [](int n) { return tildeRow(n) != nullptr; }));
-    case Parameter::kTooLong:
-      return kNoForm;
-    case Parameter::kRead:
-      break;
+  if (number.state != Parameter::kRead) {
+    return withoutNumber(rest, number, &FinalByteRow::afterCsi, hasTildeRow);
   }
   const char next = rest[number.end];
   if (next == ';') {
@@ -176,18 +184,8 @@ BuiltInForm csiForm(std::string_view rest) {
 BuiltInForm ss3Form(std::string_view rest) {
   if (rest.size() == 2) return kCutOffForm;
   const Parameter modifier = parameterAt(rest, 2);
-  switch (modifier.state) {
-    case Parameter::kAbsent: {
-      const FinalByteRow* row = finalByteRow(rest[2]);
-      if (row != nullptr && row->afterSs3) return formKey(3, *row->afterSs3);
-      return kNoForm;
-    }
-    case Parameter::kCutOff:
-      return cutOffIf(beginsNumber(modifier.digits, isModifier));
-    case Parameter::kTooLong:
-      return kNoForm;
-    case Parameter::kRead:
-      break;
+  if (modifier.state != Parameter::kRead) {
+    return withoutNumber(rest, modifier, &FinalByteRow::afterSs3, isModifier);
   }
   const FinalByteRow* row = finalByteRow(rest[modifier.end]);
   if (!isModifier(modifier.value) || row == nullptr || !row->modified) return kNoForm;

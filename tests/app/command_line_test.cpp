@@ -132,8 +132,8 @@ TEST(CommandLineTest, EveryVectorGivesItsSettingsOrIsRefused) {
 }
 
 TEST(CommandLineTest, ARefusalSaysWhatWasWrong) {
-  const std::vector<const char*> unknown{"--speed"};
-  EXPECT_EQ(parseCommandLine(unknown).error, "unknown argument: --speed");
+  const std::vector<const char*> unknown{"--sped"};
+  EXPECT_EQ(parseCommandLine(unknown).error, "unknown argument: --sped");
   const std::vector<const char*> withValue{"--help=1"};
   EXPECT_EQ(parseCommandLine(withValue).error, "--help takes no value");
   const std::vector<const char*> notAlone{"--version", "--version"};
@@ -144,6 +144,52 @@ TEST(CommandLineTest, ARefusalSaysWhatWasWrong) {
   EXPECT_EQ(parseCommandLine(lastAndFile).error, "--last is the route file: no other with it");
   const std::vector<const char*> nameAlone{"--route", "Home"};
   EXPECT_EQ(parseCommandLine(nameAlone).error, "--route needs a route file");
+}
+
+TEST(CommandLineTest, ThePassagePlanOptions) {
+  const std::vector<const char*> all{"--speed", "6.5", "--depart=2027-06-14T12:00-04:00",
+                                     "--variation", "14.5W"};
+  const CommandLine line = parseCommandLine(all);
+  ASSERT_TRUE(line.understood()) << line.error;
+  EXPECT_TRUE(line.settings.planned());
+  EXPECT_EQ(line.settings.speed, parseSpeed("6.5"));
+  EXPECT_EQ(line.settings.departure, parseDeparture("2027-06-14T12:00-04:00"));
+  EXPECT_EQ(line.settings.departureAsTyped, "2027-06-14T12:00-04:00");
+  EXPECT_EQ(line.settings.variation, parseVariation("14.5W"));
+  EXPECT_FALSE(parseCommandLine(std::vector<const char*>{}).settings.planned());
+  // The later of two values holds.
+  const CommandLine twice = parseCommandLine(std::vector<const char*>{"--speed=5", "--speed=6"});
+  EXPECT_EQ(twice.settings.speed, parseSpeed("6"));
+}
+
+TEST(CommandLineTest, ARefusedValueIsItsOwnOneLineMessage) {
+  struct Case {
+    std::vector<const char*> arguments;
+    const char* option;
+  };
+  for (const Case& c : {
+           Case{{"--speed", "0"}, "--speed"},
+           Case{{"--speed", "-3"}, "--speed"},
+           Case{{"--speed=abc"}, "--speed"},
+           Case{{"--speed", "1e400"}, "--speed"},
+           Case{{"--speed", ""}, "--speed"},
+           Case{{"--depart", "2027-02-30T06:00"}, "--depart"},
+           Case{{"--depart", "06:00"}, "--depart"},
+           Case{{"--variation", "200W"}, "--variation"},
+           Case{{"--variation=14.5X"}, "--variation"},
+           Case{{"--speed", "6.5", "--variation", "14.5X"}, "--variation"},
+       }) {
+    SCOPED_TRACE(shown(c.arguments));
+    const CommandLine line = parseCommandLine(c.arguments);
+    EXPECT_FALSE(line.understood());
+    EXPECT_TRUE(line.valueRefused);
+    EXPECT_EQ(line.error.rfind(std::string("routeplotter: ") + c.option + " \"", 0), 0U)
+        << line.error;
+  }
+  // Without its value the option is a usage error, as any other slip.
+  const CommandLine bare = parseCommandLine(std::vector<const char*>{"--speed"});
+  EXPECT_FALSE(bare.understood());
+  EXPECT_FALSE(bare.valueRefused);
 }
 
 // The two streams of one answer, in memory.
@@ -216,6 +262,12 @@ TEST_F(Answer, ARefusedLineIsTheUsageLineOnStandardErrorWithStatusTwo) {
   EXPECT_EQ(contents(err_), usageLine());
   EXPECT_EQ(usageLine(),
             "usage: routeplotter [OPTION]... [ROUTE.gpx]   (routeplotter --help tells them)\n");
+}
+
+TEST_F(Answer, ARefusedValueIsAnsweredWithItsRefusalAndStatusTwo) {
+  EXPECT_EQ(answer({"--speed", "abc"}), 2);
+  EXPECT_EQ(contents(out_), "");
+  EXPECT_EQ(contents(err_), speedRefusal("abc") + "\n");
 }
 
 TEST_F(Answer, NoOptionRunsTheProgramAndWritesNothing) {

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "tests/fakes/case_name.h"
+#include "tests/fakes/emulator.h"
 
 namespace rp {
 namespace {
@@ -34,8 +35,8 @@ void spit(const fs::path& path, std::string_view bytes) {
 class RouteFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/route-files-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    std::string pattern = (fs::temp_directory_path() / "route-files-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
   }
   void TearDown() override {
@@ -166,6 +167,7 @@ void asUnprivileged(const fs::path& dir, Check check) {
     EXPECT_TRUE(check());
     return;
   }
+  if (testing::underEmulator()) GTEST_SKIP() << testing::kEmulatorCannotFork;
   constexpr uid_t kNobody = 65534;
   for (const auto& entry : fs::recursive_directory_iterator(dir)) {
     ASSERT_EQ(::lchown(entry.path().c_str(), kNobody, kNobody), 0);
