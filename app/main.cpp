@@ -16,8 +16,8 @@
 #include "platform/linux/platform.h"
 #include "platform/linux/route_files.h"
 #include "platform/linux/std_handles.h"
-#include "platform/linux/xml_library.h"
 #include "platform/linux/time_zone.h"
+#include "platform/linux/xml_library.h"
 
 int main(int argc, char** argv) {
   rp::openClosedStandardHandles();

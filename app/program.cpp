@@ -7,8 +7,8 @@
 #include "services/program_end.h"
 #include "services/prompted_input.h"
 #include "trip/arithmetic.h"
-#include "trip/trip_keeping.h"
 #include "trip/trip_dialogue.h"
+#include "trip/trip_keeping.h"
 
 namespace rp {
 
