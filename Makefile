@@ -12,37 +12,6 @@ JOBS         ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS  ?=
 PREFIX       ?= /usr/local
 
-# command-or-file : Debian package (with :ARCH for another architecture's)
-# The program alone (make build, make run).
-BUILD_DEPS = \
-  cmake:cmake \
-  g++:g++ \
-  pkg-config:pkg-config \
-  /usr/include/ncursesw/curses.h:libncurses-dev \
-  /usr/include/mpfr.h:libmpfr-dev \
-  /usr/include/cups/cups.h:libcups2-dev
-# What the tests add (make test, make sanitize); the package test builds
-# and checks the Debian package.
-TEST_DEPS = \
-  tmux:tmux \
-  python3:python3 \
-  qemu-x86_64:qemu-user \
-  /usr/include/gtest/gtest.h:libgtest-dev \
-  /usr/include/gmpxx.h:libgmp-dev \
-  /usr/include/benchmark/benchmark.h:libbenchmark-dev \
-  /usr/sbin/cupsd:cups \
-  /usr/sbin/lpadmin:cups-client \
-  /usr/lib/cups/backend/cups-pdf:printer-driver-cups-pdf \
-  /usr/bin/pdftoppm:poppler-utils \
-  /usr/share/zoneinfo/Pacific/Auckland:tzdata \
-  $(PACKAGE_DEPS)
-# The Debian package (make package, make reproducible).
-PACKAGE_DEPS = \
-  dpkg-buildpackage:dpkg-dev \
-  dh:debhelper \
-  lintian:lintian \
-  git:git
-
 FUZZ_DIR     ?= build-fuzz
 FUZZ_SECONDS ?= 60
 
@@ -50,20 +19,22 @@ FUZZ_SECONDS ?= 60
 # not (debian/rules, or cmake without this flag).
 OWN_FLAGS = -DROUTEPLOTTER_WERROR=ON
 
-.PHONY: all deps deps-test deps-package deps-fuzz check-packages configure configure-tests \
-        build run test sanitize format bench fuzz install uninstall package deps-build-depends \
+.PHONY: all deps deps-test deps-fuzz check-packages configure configure-tests \
+        build run test sanitize format bench fuzz install uninstall package \
         check-hardening reproducible clean
 
 all: build
 
+# Every package the project needs stands once, in debian/control's
+# Build-Depends: the program's build, and marked <!nocheck> what the tests
+# and the package's checks add. packaging/build-depends checks them
+# (dpkg-checkbuilddeps) and, as root, installs what is missing; otherwise it
+# prints the exact command. A new dependency is one line there.
 deps:
-	@$(MAKE) check-packages PACKAGES="$(BUILD_DEPS)"
+	@packaging/build-depends --no-tests
 
-deps-test: deps
-	@$(MAKE) check-packages PACKAGES="$(TEST_DEPS)"
-
-deps-package: deps
-	@$(MAKE) check-packages PACKAGES="$(PACKAGE_DEPS)"
+deps-test:
+	@packaging/build-depends
 
 # clang finds its own fuzzer runtime; only when it cannot is the runtime of
 # that clang's version installed.
@@ -75,6 +46,7 @@ deps-fuzz: deps
 	  $(MAKE) check-packages PACKAGES="$$dir/libclang_rt.fuzzer.a:libclang-rt-$$major-dev"; \
 	fi
 
+# PACKAGES: command-or-file:package pairs (the fuzz build's compiler).
 check-packages:
 	@missing=""; \
 	for d in $(PACKAGES); do \
@@ -163,49 +135,23 @@ uninstall: configure
 # The Debian package of the working tree, in $(PACKAGE_DIR), checked:
 # lintian (pedantic, informational and experimental tags too) at no tag, the
 # program's hardening, and the autopkgtests against the package unpacked.
-package: deps-package
-	@$(MAKE) deps-build-depends
+package: deps-test
 	@rm -rf $(PACKAGE_DIR)
 	@packaging/build-deb $(PACKAGE_DIR) --jobs $(JOBS)
 	@packaging/check-package $(PACKAGE_DIR)
 
 # The same for an arm board, cross-built: make package-arm64, package-armhf;
 # its autopkgtests run the arm program under qemu-user.
-package-%: deps-package
-	@$(MAKE) deps-build-depends ARCH=$*
-	@$(MAKE) check-packages PACKAGES="$(QEMU_$*):qemu-user"
+package-%: deps-test
+	@packaging/build-depends --arch $* --no-tests
 	@rm -rf $(BUILD_DIR)/package-$*
 	@packaging/build-deb $(BUILD_DIR)/package-$* --arch $* --jobs $(JOBS)
 	@ROUTEPLOTTER_EMULATOR="$(QEMU_$*) -L /usr/$(TRIPLET_$*)" \
 	  packaging/check-package $(BUILD_DIR)/package-$*
 
-# What debian/control's Build-Depends asks for, for the machine the package
-# is for (ARCH, default this one), and the cross compiler for another.
-deps-build-depends:
-	@arch="$(ARCH)"; [ -n "$$arch" ] || arch=$$(dpkg --print-architecture); \
-	host=$$(dpkg-architecture -a $$arch -qDEB_HOST_GNU_TYPE 2>/dev/null); \
-	cross=""; [ "$$arch" = "$$(dpkg --print-architecture)" ] || cross=g++-$$host; \
-	if dpkg-checkbuilddeps -a $$arch >/dev/null 2>&1 && { [ -z "$$cross" ] || command -v $$host-g++ >/dev/null; }; then \
-	  exit 0; \
-	fi; \
-	if [ "$$(id -u)" != 0 ]; then \
-	  echo "missing build dependencies for $$arch; install them with:"; \
-	  [ -z "$$cross" ] || echo "  sudo dpkg --add-architecture $$arch && sudo apt-get update"; \
-	  echo "  sudo apt-get build-dep -y -a $$arch ./ $${cross:+&& sudo apt-get install -y $$cross}"; \
-	  exit 1; \
-	fi; \
-	echo "installing the build dependencies for $$arch"; \
-	export DEBIAN_FRONTEND=noninteractive; \
-	if [ -n "$$cross" ] && ! dpkg --print-foreign-architectures | grep -qx $$arch; then \
-	  dpkg --add-architecture $$arch; \
-	fi; \
-	apt-get -o DPkg::Lock::Timeout=600 update -qq && \
-	apt-get -o DPkg::Lock::Timeout=600 build-dep -y -qq -a $$arch ./ >/dev/null && \
-	{ [ -z "$$cross" ] || apt-get -o DPkg::Lock::Timeout=600 install -y -qq $$cross >/dev/null; }
-
 # The installed program (BINARY=/usr/bin/routeplotter), or by default the
 # program as the package installs it.
-check-hardening: deps-package
+check-hardening: deps-test
 	@if [ -n "$(BINARY)" ]; then \
 	  packaging/check-hardening $(BINARY); \
 	else \
@@ -216,7 +162,7 @@ check-hardening: deps-package
 	fi
 
 # Two package builds of HEAD in two directories must give the same bytes.
-reproducible: deps-package
+reproducible: deps-test
 	@packaging/check-reproducible $(BUILD_DIR)/reproducible
 
 # Cross builds for the boats' arm boards, 64-bit (arm64) and 32-bit (armhf),
@@ -231,30 +177,11 @@ QEMU_armhf     = qemu-arm
 # (package-arm64 and package-armhf come from package-%, above: a phony
 # target would not be matched by that pattern.)
 .PHONY: $(foreach a,$(CROSS_ARCHES),deps-$(a) build-$(a) test-$(a))
-# Tests of the Linux realisations that qemu-user cannot host: a child forked
-# under the emulator (qemu-user 7.2 here) hangs before it runs its first
-# instruction, and a signal does not interrupt a write blocked on a full
-# pipe. Every one of them forks but the last; they run on this machine in
-# `make test`, and none of them computes a number.
-QEMU_CANNOT_HOST = TerminalSignalTest[.].*|LinuxProcessTest[.](ExitStatusAsAShellSeesIt|InterruptSignalsAreIgnored|WithPromptsOffABrokenPipeIsAnErrorCode)|OpenClosedStandardHandlesTest[.]ClosedHandlesGetDevNullAndOpenOnesStay|PipeFixture[.]WriteInterruptedBySignalIsRetried
-cross_deps = \
-  $(TRIPLET_$(1))-g++:g++-$(TRIPLET_$(1)) \
-  $(QEMU_$(1)):qemu-user \
-  /usr/lib/$(TRIPLET_$(1))/libncursesw.so:libncurses-dev:$(1) \
-  /usr/lib/$(TRIPLET_$(1))/libgmp.so:libgmp-dev:$(1) \
-  /usr/lib/$(TRIPLET_$(1))/libmpfr.so:libmpfr-dev:$(1) \
-  /usr/lib/$(TRIPLET_$(1))/libgtest.a:libgtest-dev:$(1)
-
-# The architecture joins dpkg's list first, so that apt finds its packages.
+# Their dependencies are debian/control's for that architecture, with its
+# cross compiler (packaging/build-depends). The tests that qemu-user cannot
+# host skip themselves: the emulator run sets ROUTEPLOTTER_EMULATOR.
 $(addprefix deps-,$(CROSS_ARCHES)): deps-%: deps-test
-	@if ! { dpkg --print-architecture; dpkg --print-foreign-architectures; } | grep -qx $*; then \
-	  if [ "$$(id -u)" = 0 ]; then \
-	    echo "adding the architecture $*"; dpkg --add-architecture $*; \
-	  else \
-	    echo "add the architecture with: sudo dpkg --add-architecture $*"; exit 1; \
-	  fi; \
-	fi
-	@$(MAKE) check-packages PACKAGES="$(call cross_deps,$*)"
+	@packaging/build-depends --arch $*
 
 $(addprefix build-,$(CROSS_ARCHES)): build-%: deps-%
 	@if [ ! -f build-$*/CMakeCache.txt ]; then \
@@ -267,7 +194,7 @@ $(addprefix build-,$(CROSS_ARCHES)): build-%: deps-%
 
 $(addprefix test-,$(CROSS_ARCHES)): test-%: build-% build
 	@cmake --build build-$* -j $(JOBS)
-	@python3 tests/run_tests.py build-$* -j $(JOBS) --timeout 900 -E '$(QEMU_CANNOT_HOST)'
+	@python3 tests/run_tests.py build-$* -j $(JOBS) --timeout 900
 
 format:
 	@command -v clang-format >/dev/null 2>&1 || { echo "install it with: sudo apt-get install -y clang-format"; exit 1; }

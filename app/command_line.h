@@ -6,6 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "platform/time_zone.h"
+#include "trip/passage_plan.h"
+#include "trip/plan_table.h"
+
 namespace rp {
 
 // What the command line asks of this run. A new option is one field here
@@ -13,13 +17,33 @@ namespace rp {
 struct Settings {
   bool help = false;     // -h, --help: the help text, no run
   bool version = false;  // --version: the version line, no run
+  bool world = false;    // --world: positions in every hemisphere
+  // ROUTE.gpx: the route file the run plans and keeps.
+  std::optional<std::string> routeFile;
+  // --last: the last trip, from the user's state folder, as the route file.
+  bool last = false;
+  // --route NAME: the route of the file to take, else its first.
+  std::optional<std::string> routeName;
+  // --table ROUTE.gpx, or - for standard input: the route's table on
+  // standard output, no dialogue.
+  std::optional<std::string> table;
+  // The passage plan: the boat's speed, the departure (as typed, resolved
+  // against the local zone at start) and the magnetic variation.
+  std::optional<Speed> speed;              // --speed KNOTS
+  std::optional<DepartureText> departure;  // --depart WHEN
+  std::string departureAsTyped;            // for a refusal at start
+  std::optional<Variation> variation;      // --variation VAR
+
+  bool planned() const { return speed || departure || variation; }
 };
 
 // The settings, or why the line was refused (error is then not empty and
-// the program answers with the usage line and status 2).
+// the program answers with status 2: the usage line, or for a refused value
+// the one-line refusal itself).
 struct CommandLine {
   Settings settings;
   std::string error;
+  bool valueRefused = false;
 
   bool understood() const { return error.empty(); }
 };
@@ -33,6 +57,12 @@ CommandLine parseCommandLine(std::span<const char* const> arguments);
 // status 1.
 std::optional<int> answerWithoutRunning(const CommandLine& line, std::string_view version,
                                         std::FILE* out, std::FILE* err);
+
+// The plan of the command line, its departure resolved against the local
+// zone; nothing, with the one-line refusal in refusal, when the local
+// clocks skip the departure's time.
+std::optional<PassagePlan> passagePlanOf(const Settings& settings, TimeZone& zone,
+                                         std::string& refusal);
 
 // The line a refused command line is answered with, on standard error.
 std::string_view usageLine();

@@ -1,9 +1,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
+#include <map>
 #include <string>
 #include <string_view>
 
+#include "bench/xterm_key_strings.h"
 #include "platform/linux/key_decoder.h"
 
 namespace {
@@ -43,8 +45,25 @@ void BM_KeyDecoder_MixedKeys(benchmark::State& state) {
   decodeInPieces(state, bytes);
 }
 
+// What the keyboard pays at start: a decoder made and given the key strings
+// of the terminal's description.
+void BM_KeyDecoder_StartWithXtermKeys(benchmark::State& state) {
+  std::map<std::string, std::string, std::less<>> strings;
+  for (const XtermKeyString& key : kXtermKeyStrings) strings.emplace(key.name, key.value);
+  const auto lookup = [&strings](const char* name) -> const char* {
+    const auto found = strings.find(std::string_view(name));
+    return found == strings.end() ? nullptr : found->second.c_str();
+  };
+  for (auto _ : state) {
+    rp::KeyDecoder decoder;
+    decoder.addTerminfoKeys(lookup);
+    benchmark::DoNotOptimize(decoder);
+  }
+}
+
 }  // namespace
 
+BENCHMARK(BM_KeyDecoder_StartWithXtermKeys)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KeyDecoder_UnfinishedSequence)
     ->Arg(200000)
     ->Arg(1 << 20)

@@ -27,7 +27,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 
-from session_bench import finish, peak_memory, read_until, spawn_in_pty  # noqa: E402
+from session_bench import first_prompt_once, peak_memory  # noqa: E402
 from harness import long_trip  # noqa: E402
 from print_service import PrintService, why_it_cannot_run  # noqa: E402
 
@@ -35,21 +35,12 @@ ROUNDS = 40
 PRINTOUTS = 15
 
 
-def first_prompt_ms(binary):
-    start = time.perf_counter()
-    pid, fd = spawn_in_pty(binary)
-    read_until(fd, b"leg:")
-    elapsed = (time.perf_counter() - start) * 1000
-    finish(pid, fd)
-    return elapsed
-
-
 def side_by_side(binaries):
     times = {name: [] for name in binaries}
     peaks = {name: [] for name in binaries}
     for _ in range(ROUNDS):
         for name, binary in binaries.items():
-            times[name].append(first_prompt_ms(binary))
+            times[name].append(first_prompt_once(binary))
     for _ in range(5):
         for name, binary in binaries.items():
             peaks[name].append(peak_memory(binary))
@@ -61,10 +52,39 @@ def answers(*lines):
     return "".join(line + "\n" for line in lines).encode()
 
 
+TRIP_TO_TITLE = answers(*[x for pair in long_trip(51) for x in pair], "q", "n", "y")
+
+
+def printing_session(binary, env):
+    """A 51-leg trip piped to the program up to the title prompt, then the
+    title: the running program, the moment the title's Enter went, and the
+    milliseconds to the next prompt (the printout closed by then)."""
+    program = subprocess.Popen([binary], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                               start_new_session=True, env=dict(os.environ, **env))
+    program.stdin.write(TRIP_TO_TITLE)
+    program.stdin.flush()
+    out = b""
+    while b"Trip Title : " not in out:
+        out += os.read(program.stdout.fileno(), 65536)
+    start = time.perf_counter()
+    program.stdin.write(b"fifty one legs\n")
+    program.stdin.flush()
+    while b"(e/d/q)? " not in out:
+        out += os.read(program.stdout.fileno(), 65536)
+    return program, start, (time.perf_counter() - start) * 1000
+
+
+def quit_session(program):
+    program.stdin.write(b"q\n")
+    program.stdin.close()
+    program.stdout.read()
+    program.stdout.close()
+    assert program.wait() == 0
+
+
 def printout_to_file(binaries):
     """Milliseconds from the title's Enter to the next prompt, printing to a
     file in a folder on disk; median of PRINTOUTS, runs interleaved."""
-    trip = answers(*[x for pair in long_trip(51) for x in pair], "q", "n", "y")
     times = {name: [] for name in binaries}
     size = 0
     with tempfile.TemporaryDirectory(dir=os.environ.get("TMPDIR", "/var/tmp")) as folder:
@@ -72,25 +92,9 @@ def printout_to_file(binaries):
         for _ in range(PRINTOUTS):
             for name, binary in binaries.items():
                 open(printer, "wb").close()
-                program = subprocess.Popen(
-                    [binary], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                    start_new_session=True, env=dict(os.environ, ROUTEPLOTTER_LPT1=printer))
-                program.stdin.write(trip)
-                program.stdin.flush()
-                out = b""
-                while b"Trip Title : " not in out:
-                    out += os.read(program.stdout.fileno(), 65536)
-                start = time.perf_counter()
-                program.stdin.write(b"fifty one legs\n")
-                program.stdin.flush()
-                while b"(e/d/q)? " not in out:
-                    out += os.read(program.stdout.fileno(), 65536)
-                times[name].append((time.perf_counter() - start) * 1000)
-                program.stdin.write(b"q\n")
-                program.stdin.close()
-                program.stdout.read()
-                program.stdout.close()
-                assert program.wait() == 0
+                program, _, ms = printing_session(binary, {"ROUTEPLOTTER_LPT1": printer})
+                times[name].append(ms)
+                quit_session(program)
                 size = os.path.getsize(printer)
     return {name: statistics.median(t) for name, t in times.items()}, size
 
@@ -102,34 +106,18 @@ def printout_to_queue(binary):
     try:
         service.start()
         service.add_capture_queue("bench")
-        trip = answers(*[x for pair in long_trip(51) for x in pair], "q", "n", "y")
         to_file, to_prompt, peaks = [], [], []
         for run in range(PRINTOUTS):
-            program = subprocess.Popen(
-                [binary], stdin=subprocess.PIPE, stdout=subprocess.PIPE, start_new_session=True,
-                env=dict(os.environ, **service.env(), ROUTEPLOTTER_LPT1="lp:bench"))
-            program.stdin.write(trip)
-            program.stdin.flush()
-            out = b""
-            while b"Trip Title : " not in out:
-                out += os.read(program.stdout.fileno(), 65536)
-            start = time.perf_counter()
-            program.stdin.write(b"fifty one legs\n")
-            program.stdin.flush()
-            while b"(e/d/q)? " not in out:
-                out += os.read(program.stdout.fileno(), 65536)
-            to_prompt.append((time.perf_counter() - start) * 1000)
+            program, start, ms = printing_session(
+                binary, dict(service.env(), ROUTEPLOTTER_LPT1="lp:bench"))
+            to_prompt.append(ms)
             while len(service.captured_jobs("bench")) <= run:
                 time.sleep(0.001)
             to_file.append((time.perf_counter() - start) * 1000)
             with open(f"/proc/{program.pid}/status") as status:
                 peaks.append(next(int(line.split()[1]) for line in status
                                   if line.startswith("VmHWM:")))
-            program.stdin.write(b"q\n")
-            program.stdin.close()
-            program.stdout.read()
-            program.stdout.close()
-            assert program.wait() == 0
+            quit_session(program)
         document = service.wait_captured("bench", PRINTOUTS)[-1]
         return (statistics.median(to_file), statistics.median(to_prompt), len(document),
                 statistics.median(peaks))

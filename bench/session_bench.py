@@ -3,7 +3,10 @@
 per typed character through a pseudo-terminal, a 50-leg session with both
 handles redirected (wall time and write calls), and peak resident memory.
 
-usage: session_bench.py path/to/routeplotter
+usage: session_bench.py [--before path/to/earlier/routeplotter] path/to/routeplotter
+
+With --before, the time to the first prompt of the earlier build is measured
+too, side by side: the runs of the two builds take turns.
 """
 
 import os
@@ -67,15 +70,26 @@ def finish(pid, fd):
     os.close(fd)
 
 
+def first_prompt_once(binary):
+    start = time.perf_counter()
+    pid, fd = spawn_in_pty(binary)
+    read_until(fd, b"leg:")
+    elapsed = (time.perf_counter() - start) * 1000
+    finish(pid, fd)
+    return elapsed
+
+
 def first_prompt(binary):
-    times = []
-    for _ in range(RUNS):
-        start = time.perf_counter()
-        pid, fd = spawn_in_pty(binary)
-        read_until(fd, b"leg:")
-        times.append((time.perf_counter() - start) * 1000)
-        finish(pid, fd)
+    times = [first_prompt_once(binary) for _ in range(RUNS)]
     return statistics.median(times), min(times)
+
+
+def first_prompt_side_by_side(before, after, runs=RUNS * 2):
+    times = {before: [], after: []}
+    for _ in range(runs):
+        for binary in (before, after):
+            times[binary].append(first_prompt_once(binary))
+    return {binary: (statistics.median(t), min(t)) for binary, t in times.items()}
 
 
 def bytes_per_character(binary):
@@ -155,7 +169,18 @@ def peak_memory(binary):
 
 
 def main():
-    binary = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/routeplotter")
+    args = sys.argv[1:]
+    before = None
+    if args[:1] == ["--before"]:
+        before = os.path.abspath(args[1])
+        args = args[2:]
+    binary = os.path.abspath(args[0] if args else "build/routeplotter")
+    if before:
+        figures = first_prompt_side_by_side(before, binary)
+        for name, path in (("before", before), ("after", binary)):
+            median, best = figures[path]
+            print(f"first prompt, {name} ({path}), runs taking turns: median {median:.2f} ms, "
+                  f"best {best:.2f} ms")
     median, best = first_prompt(binary)
     print(f"first prompt in a pseudo-terminal: median {median:.2f} ms, best {best:.2f} ms "
           f"(target 10 ms)")

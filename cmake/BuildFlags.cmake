@@ -9,6 +9,10 @@ if(ROUTEPLOTTER_WERROR)
   add_compile_options(-Werror)
 endif()
 
+# 64-bit file offsets on every machine: on a 32-bit board (armhf) a printer
+# file past 2 GiB must still open and take bytes.
+add_compile_definitions(_FILE_OFFSET_BITS=64)
+
 # Source locations and debug information name files relative to the source
 # root, so the same source built in two directories gives the same program.
 # The failure report's unit number is taken from the file name alone.

@@ -46,6 +46,12 @@ foreach(rp_line IN LISTS rp_lines)
         WORKING_DIRECTORY "${RP_GTEST_WORKING_DIR}"
         SKIP_REGULAR_EXPRESSION
           "\\[  PASSED  \\] 0 tests\\.\n\\[  SKIPPED \\] [0-9]+ tests?, listed below:\n(\\[  SKIPPED \\] [^\n]*\n)*$")
+      if(RP_GTEST_EMULATOR)
+        # The tests that qemu-user cannot host read it and skip themselves.
+        list(JOIN RP_GTEST_EMULATOR " " rp_emulator_line)
+        set_tests_properties("${rp_name}" PROPERTIES
+          ENVIRONMENT "ROUTEPLOTTER_EMULATOR=${rp_emulator_line}")
+      endif()
       if(rp_name MATCHES "(^|[./])DISABLED_")
         set_tests_properties("${rp_name}" PROPERTIES DISABLED TRUE)
       endif()

@@ -6,10 +6,28 @@ namespace rp {
 
 // One key as a PC keyboard reports it: a character code and a scan code. A
 // key without a character has character 0 (or 224 for the cursor pad) and
-// its scan code.
+// its scan code. A terminal can also send what no PC key gives; the kind
+// says so.
 struct KeyEvent {
+  enum class Kind : std::uint8_t {
+    kKey,
+    // A glyph whose code page 437 byte is a control code: the character is
+    // that byte, and the line editor's key table decides whether it is typed
+    // like any character.
+    kTypedGlyph,
+    // Something without a PC counterpart (an unknown escape sequence, a
+    // character code page 437 lacks): no character, no scan code.
+    kUnknown,
+  };
+
   std::uint8_t character = 0;
   std::uint8_t scan = 0;
+  Kind kind = Kind::kKey;
+
+  static constexpr KeyEvent typedGlyph(std::uint8_t character) {
+    return {character, 0, Kind::kTypedGlyph};
+  }
+  static constexpr KeyEvent unknown() { return {0, 0, Kind::kUnknown}; }
   friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
 };
 
@@ -71,13 +89,6 @@ inline constexpr std::uint8_t kAltPageDown = 0xA1;
 inline constexpr std::uint8_t kAltInsert = 0xA2;
 inline constexpr std::uint8_t kAltDelete = 0xA3;
 inline constexpr std::uint8_t kAltTab = 0xA5;
-// A key the terminal sent that has no PC counterpart (an unknown escape
-// sequence, a character code page 437 lacks): a key without a character.
-inline constexpr std::uint8_t kUnknown = 0xFF;
-// A glyph the terminal sent whose code page 437 byte is a control code: the
-// character is that byte, and the line editor's key table decides whether it
-// is typed like any character.
-inline constexpr std::uint8_t kTypedGlyph = 0xFE;
 }  // namespace scan
 
 class Keyboard {

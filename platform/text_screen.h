@@ -36,6 +36,8 @@ class TextScreen {
   // Rows top..bottom (all columns) move up by count rows; blanks come in.
   virtual void scrollUp(int top, int bottom, int count) = 0;
 
+  // The visible cursor and its shape. The screen keeps them: telling it the
+  // position or the shape it has already costs nothing.
   virtual void setCursor(ScreenPosition at) = 0;
   virtual void setCursorShape(CursorShape shape) = 0;
 

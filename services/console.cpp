@@ -117,12 +117,7 @@ void Console::streamByte(std::uint8_t byte) {
   }
 }
 
-// The cursor keys move inside the text window without scrolling; right and
-// left run on to the next or the previous row.
 void Console::screenByte(std::uint8_t byte) {
-  ScreenPosition at = screen_.cursor();
-  const int width = screen_.width();
-  const int bottom = screen_.windowBottom();
   switch (byte) {
     case kBel:
       beep();
@@ -141,32 +136,36 @@ void Console::screenByte(std::uint8_t byte) {
       clearScreen();
       break;
     case kRight:
-      if (at.column < width) {
-        ++at.column;
-      } else if (at.row < bottom) {
-        at = ScreenPosition{at.row + 1, 1};
-      }
-      screen_.moveCursor(at);
-      break;
     case kLeft:
-      if (at.column > 1) {
-        --at.column;
-      } else if (at.row > 1) {
-        at = ScreenPosition{at.row - 1, width};
-      }
-      screen_.moveCursor(at);
-      break;
     case kUp:
-      screen_.moveCursor(ScreenPosition{std::max(at.row - 1, 1), at.column});
-      break;
     case kDown:
-      screen_.moveCursor(ScreenPosition{std::min(at.row + 1, bottom), at.column});
+      screen_.moveCursor(afterCursorKey(byte));
       break;
     default: {
       const char c = static_cast<char>(byte);
       screen_.writeGlyphs(std::string_view(&c, 1));
       break;
     }
+  }
+}
+
+// The cursor keys move inside the text window without scrolling; right and
+// left run on to the next or the previous row.
+ScreenPosition Console::afterCursorKey(std::uint8_t byte) {
+  ScreenPosition at = screen_.cursor();
+  const int width = screen_.width();
+  const int bottom = screen_.windowBottom();
+  switch (byte) {
+    case kRight:
+      if (at.column < width) return ScreenPosition{at.row, at.column + 1};
+      return at.row < bottom ? ScreenPosition{at.row + 1, 1} : at;
+    case kLeft:
+      if (at.column > 1) return ScreenPosition{at.row, at.column - 1};
+      return at.row > 1 ? ScreenPosition{at.row - 1, width} : at;
+    case kUp:
+      return ScreenPosition{std::max(at.row - 1, 1), at.column};
+    default:
+      return ScreenPosition{std::min(at.row + 1, bottom), at.column};
   }
 }
 

@@ -35,6 +35,7 @@ class Console : public OutputChannel {
 
  private:
   void screenByte(std::uint8_t byte);
+  ScreenPosition afterCursorKey(std::uint8_t byte);
   void screenTab();
   void streamByte(std::uint8_t byte);
 

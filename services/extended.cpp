@@ -41,7 +41,8 @@ class Register {
         m |= static_cast<std::uint64_t>(limbs_[i]) << (i * GMP_NUMB_BITS);
       }
       // The value is m x 2^(EXP - 64); a denormal's dropped bits are zeros.
-      x = extended_detail::compose(false, m, static_cast<int>(mpfr_get_exp(value_)) - kPrecision);
+      x = Extended::fromBits(
+          extended_bits::compose(false, m, static_cast<int>(mpfr_get_exp(value_)) - kPrecision));
     }
     return negative ? x.negated() : x;
   }

@@ -8,6 +8,8 @@
 #include <iosfwd>
 #include <limits>
 
+#include "services/extended_bits.h"
+
 namespace rp {
 
 // Singles and doubles are the IEEE formats and are computed as themselves:
@@ -33,7 +35,7 @@ static_assert(FLT_EVAL_METHOD == 0, "float and double expressions must not be ca
 class Extended {
  public:
   static constexpr int kSignificandBits = 64;
-  static constexpr int kExponentBias = 16383;
+  static constexpr int kExponentBias = extended_bits::kExponentBias;
   static constexpr std::uint16_t kSpecialExponent = 0x7FFF;
   static constexpr std::uint64_t kLeadingBit = std::uint64_t{1} << 63;
 
@@ -56,10 +58,9 @@ class Extended {
     x.significand_ = significand;
     return x;
   }
-  // A hexadecimal floating literal (0x1.8p-3, -0xC90FDAA22168C235p-63) or a
-  // decimal whole number, which must be exactly an extended number; anything
-  // else does not compile.
-  static consteval Extended fromLiteral(const char* text);
+  static constexpr Extended fromBits(extended_bits::Bits bits) {
+    return fromBits(bits.signAndExponent, bits.significand);
+  }
 
   static constexpr Extended infinity() { return fromBits(kSpecialExponent, kLeadingBit); }
   static constexpr Extended quietNaN() { return fromBits(kSpecialExponent, 0xC000000000000000U); }
@@ -137,38 +138,7 @@ Extended exp2(Extended x);
 // (~-3.14159265358979).
 std::ostream& operator<<(std::ostream& out, Extended x);
 
-// Literals of the format: 0x1p31_x80, 0xC.90FDAA22168C235p-3_x80, 16384_x80.
-consteval Extended operator""_x80(const char* text) { return Extended::fromLiteral(text); }
-
 // --- constexpr definitions ----------------------------------------------------
-
-namespace extended_detail {
-
-// +-m x 2^e for a non-zero m, exact: m is normalised into the significand
-// and a value below the normal range becomes a denormal. The caller keeps it
-// within the format.
-constexpr Extended compose(bool negative, std::uint64_t m, int e) {
-  const int zeros = std::countl_zero(m);
-  m <<= zeros;
-  e -= zeros;
-  // m x 2^e = 1.f x 2^(e + 63): biased exponent e + 63 + bias.
-  int biased = e + 63 + Extended::kExponentBias;
-  if (biased <= 0) {
-    m >>= 1 - biased;
-    biased = 0;
-  }
-  const auto sign = static_cast<std::uint16_t>(negative ? 0x8000U : 0U);
-  return Extended::fromBits(static_cast<std::uint16_t>(sign | static_cast<unsigned>(biased)), m);
-}
-
-constexpr int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-}  // namespace extended_detail
 
 constexpr Extended::Extended(double value) {
   const auto bits = std::bit_cast<std::uint64_t>(value);
@@ -180,9 +150,10 @@ constexpr Extended::Extended(double value) {
   } else if (biased == 0 && fraction == 0) {
     *this = Extended();
   } else if (biased == 0) {
-    *this = extended_detail::compose(false, fraction, -1074);
+    *this = fromBits(extended_bits::compose(false, fraction, -1074));
   } else {
-    *this = extended_detail::compose(false, fraction | (std::uint64_t{1} << 52), biased - 1075);
+    *this =
+        fromBits(extended_bits::compose(false, fraction | (std::uint64_t{1} << 52), biased - 1075));
   }
   if (negative) {
     *this = negated();
@@ -199,10 +170,12 @@ constexpr Extended::Extended(Integer value) {
   if (negative) {
     magnitude = 0 - magnitude;  // also right for the most negative integer
   }
-  *this = extended_detail::compose(negative, magnitude, 0);
+  *this = fromBits(extended_bits::compose(negative, magnitude, 0));
 }
 
-constexpr Extended Extended::powerOfTwo(int e) { return extended_detail::compose(false, 1, e); }
+constexpr Extended Extended::powerOfTwo(int e) {
+  return fromBits(extended_bits::compose(false, 1, e));
+}
 
 constexpr bool Extended::isWhole() const {
   if (!isFinite()) return false;
@@ -232,61 +205,6 @@ constexpr std::partial_ordering operator<=>(Extended a, Extended b) {
   if (magnitude == std::partial_ordering::less) return std::partial_ordering::greater;
   if (magnitude == std::partial_ordering::greater) return std::partial_ordering::less;
   return magnitude;
-}
-
-consteval Extended Extended::fromLiteral(const char* text) {
-  bool negative = false;
-  if (*text == '-') {
-    negative = true;
-    ++text;
-  }
-  std::uint64_t m = 0;
-  int e = 0;  // value = m x 2^e
-  if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-    text += 2;
-    bool point = false;
-    for (;; ++text) {
-      if (*text == '.' && !point) {
-        point = true;
-        continue;
-      }
-      const int d = extended_detail::hexDigit(*text);
-      if (d < 0) break;
-      for (int bit = 3; bit >= 0; --bit) {
-        const std::uint64_t b = (static_cast<unsigned>(d) >> bit) & 1U;
-        if (std::countl_zero(m) >= 1) {
-          m = (m << 1) | b;
-          if (point) --e;
-        } else if (b != 0) {
-          throw "more than 64 significant bits";
-        } else if (!point) {
-          ++e;  // a zero beyond the significand's reach
-        }
-      }
-    }
-    if (*text != 'p' && *text != 'P') throw "a hexadecimal literal needs its binary exponent";
-    ++text;
-    bool negativeExponent = false;
-    if (*text == '+' || *text == '-') negativeExponent = *text++ == '-';
-    int exponent = 0;
-    for (; *text >= '0' && *text <= '9'; ++text) exponent = exponent * 10 + (*text - '0');
-    e += negativeExponent ? -exponent : exponent;
-  } else {
-    for (; *text >= '0' && *text <= '9'; ++text) {
-      const std::uint64_t next = m * 10 + static_cast<std::uint64_t>(*text - '0');
-      if (next / 10 != m) throw "a whole number beyond 64 bits";
-      m = next;
-    }
-  }
-  if (*text != '\0') throw "not a literal of the extended format";
-  if (m == 0) return negative ? Extended().negated() : Extended();
-  // Drop trailing zero bits so that the range test sees the true last bit.
-  const int trailing = std::countr_zero(m);
-  m >>= trailing;
-  e += trailing;
-  if (e < -16445) throw "below the smallest denormal, or not exact";
-  if (e + 63 - std::countl_zero(m) > 16383) throw "beyond the format's range";
-  return extended_detail::compose(negative, m, e);
 }
 
 }  // namespace rp

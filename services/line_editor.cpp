@@ -124,7 +124,10 @@ static_assert(kEdits.size() == static_cast<std::size_t>(kTone) + 1, "an action w
 }  // namespace
 
 KeyAction keyAction(KeyEvent key) {
-  if (key.scan == scan::kTypedGlyph) {
+  if (key.kind == KeyEvent::Kind::kUnknown) {
+    return kToneKey;
+  }
+  if (key.kind == KeyEvent::Kind::kTypedGlyph) {
     // A glyph typed on a terminal: its byte is typed when it is an ordinary
     // character; else it is a key without a character. A typed heart (byte
     // 3) must not end the program as Ctrl-C would, nor a typed left arrow

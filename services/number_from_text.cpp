@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "services/ascii.h"
+#include "services/extended_literal.h"
 #include "services/power_of_ten_table.h"
 
 namespace rp {
@@ -40,6 +41,30 @@ constexpr std::uint64_t kTenTo[] = {1ULL,
                                     100000000000000000ULL,
                                     1000000000000000000ULL,
                                     10000000000000000000ULL};
+
+// The type marks of whole numbers after a number, and the range each holds.
+struct IntegerMark {
+  char mark;
+  std::int64_t lowest;
+  std::int64_t highest;
+
+  bool holds(double value) const {
+    return value >= static_cast<double>(lowest) && value <= static_cast<double>(highest);
+  }
+  bool holds(std::int64_t value) const { return value >= lowest && value <= highest; }
+};
+
+constexpr IntegerMark kIntegerMarks[] = {
+    {'%', -32768, 32767},
+    {'&', -2147483648LL, 2147483647LL},
+};
+
+const IntegerMark* integerMark(char c) {
+  for (const IntegerMark& mark : kIntegerMarks) {
+    if (mark.mark == c) return &mark;
+  }
+  return nullptr;
+}
 
 // The at-sign mark keeps four decimal places in a signed 64-bit count.
 constexpr int kFixedPlaces = 4;
@@ -78,59 +103,68 @@ struct DecimalNumber {
   }
 };
 
-DecimalNumber scanDecimal(std::string_view text) {
-  enum class Stage { kSign, kMantissa, kExponentSign, kExponentDigits };
-  DecimalNumber n;
-  Stage stage = Stage::kSign;
-  auto continues = [&](char c) {
-    switch (stage) {
-      case Stage::kSign:
-        if (c == '+' || c == '-') {
-          n.sign = true;
-          n.negative = c == '-';
-          stage = Stage::kMantissa;
-          return true;
-        }
-        [[fallthrough]];
-      case Stage::kMantissa:
-        stage = Stage::kMantissa;
-        if (isDecimalDigit(c)) {
-          n.addDigit(c - '0');
-          return true;
-        }
-        if (c == '.' && !n.point) {
-          n.point = true;
-          return true;
-        }
-        if (lowerCaseLetter(c) == 'e' || lowerCaseLetter(c) == 'd') {
-          n.exponentLetter = true;
-          stage = Stage::kExponentSign;
-          return true;
-        }
-        return false;
-      case Stage::kExponentSign:
-        stage = Stage::kExponentDigits;
-        if (c == '+' || c == '-') {
-          n.exponentNegative = c == '-';
-          return true;
-        }
-        [[fallthrough]];
-      case Stage::kExponentDigits:
-        if (isDecimalDigit(c)) {
-          n.exponent = std::min(kExponentCap, n.exponent * 10 + (c - '0'));
-          return true;
-        }
-        return false;
-    }
-    return false;
-  };
-  for (const char c : text) {
-    if (isIgnoredInDecimal(c)) continue;
-    if (!continues(c)) {
-      n.end = c;
-      break;
+// The characters of a decimal number one by one, the blanks, tabs, line
+// feeds and carriage returns inside it skipped.
+class DecimalCharacters {
+ public:
+  explicit DecimalCharacters(std::string_view text) : text_(text) {}
+
+  // The next character that counts; none at the end of the text.
+  std::optional<char> peek() {
+    while (at_ < text_.size() && isIgnoredInDecimal(text_[at_])) ++at_;
+    return at_ < text_.size() ? std::optional<char>(text_[at_]) : std::nullopt;
+  }
+  void take() { ++at_; }
+  // Takes the next character when it is one of these.
+  std::optional<char> takeOneOf(std::string_view accepted) {
+    const std::optional<char> c = peek();
+    if (!c || accepted.find(*c) == std::string_view::npos) return std::nullopt;
+    take();
+    return c;
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t at_ = 0;
+};
+
+void readSign(DecimalCharacters& in, DecimalNumber& n) {
+  if (const std::optional<char> sign = in.takeOneOf("+-")) {
+    n.sign = true;
+    n.negative = *sign == '-';
+  }
+}
+
+// Digits with at most one point among them.
+void readMantissa(DecimalCharacters& in, DecimalNumber& n) {
+  for (std::optional<char> c; (c = in.peek()); in.take()) {
+    if (isDecimalDigit(*c)) {
+      n.addDigit(*c - '0');
+    } else if (*c == '.' && !n.point) {
+      n.point = true;
+    } else {
+      return;
     }
   }
+}
+
+// E or D, an optional sign and digits, whose value stops growing at the cap.
+void readExponent(DecimalCharacters& in, DecimalNumber& n) {
+  if (!in.takeOneOf("EeDd")) return;
+  n.exponentLetter = true;
+  if (const std::optional<char> sign = in.takeOneOf("+-")) n.exponentNegative = *sign == '-';
+  for (std::optional<char> c; (c = in.peek()) && isDecimalDigit(*c); in.take()) {
+    n.exponent = std::min(kExponentCap, n.exponent * 10 + (*c - '0'));
+  }
+}
+
+DecimalNumber scanDecimal(std::string_view text) {
+  DecimalCharacters in(text);
+  DecimalNumber n;
+  readSign(in, n);
+  readMantissa(in, n);
+  readExponent(in, n);
+  n.end = in.peek();
   return n;
 }
 
@@ -174,18 +208,10 @@ double readDecimal(std::string_view text, ProgramEnding& ending) {
   const double value = decimalValue(n, ending);
   if (!n.end || n.holdsNothing()) return value;
   bool fits = true;
-  switch (*n.end) {
-    case '%':
-      fits = n.isWhole() && value >= -32768.0 && value <= 32767.0;
-      break;
-    case '&':
-      fits = n.isWhole() && value >= -2147483648.0 && value <= 2147483647.0;
-      break;
-    case '@':
-      fits = fitsFixedPoint(n);
-      break;
-    default:
-      break;
+  if (const IntegerMark* mark = integerMark(*n.end)) {
+    fits = n.isWhole() && mark->holds(value);
+  } else if (*n.end == '@') {
+    fits = fitsFixedPoint(n);
   }
   if (!fits) fail(ending, ErrorNumber::kTypeMismatch);
   return value;
@@ -202,8 +228,22 @@ int digitOfBase(char c, unsigned base) {
   return d >= 0 && static_cast<unsigned>(d) < base ? d : -1;
 }
 
-// The text after the "&".
-double readPrefixed(std::string_view text, ProgramEnding& ending) {
+// What the scan of the text after an "&" saw: an optional base letter, a
+// sign and the digits of that base.
+struct PrefixedNumber {
+  bool sign = false;
+  bool negative = false;
+  int digits = 0;
+  // Digits past 32 bits fall off the top: the pattern is the value modulo 2^32.
+  std::uint32_t value = 0;
+  std::optional<char> end;
+
+  bool holdsNothing() const { return !sign && digits == 0; }
+  // The two's complement pattern of the signed value.
+  std::uint32_t pattern() const { return negative ? 0U - value : value; }
+};
+
+PrefixedNumber scanPrefixed(std::string_view text) {
   unsigned base = 8;
   if (!text.empty() &&
       (lowerCaseLetter(text.front()) == 'h' || lowerCaseLetter(text.front()) == 'o')) {
@@ -212,37 +252,37 @@ double readPrefixed(std::string_view text, ProgramEnding& ending) {
   }
   text = text.substr(0, kScanLimit);
 
+  PrefixedNumber n;
   std::size_t i = 0;
-  bool sign = false;
-  bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-    sign = true;
-    negative = text[i] == '-';
+    n.sign = true;
+    n.negative = text[i] == '-';
     ++i;
   }
-  // Digits past 32 bits fall off the top: the pattern is the value modulo 2^32.
-  std::uint32_t value = 0;
-  int digits = 0;
-  for (int d; i < text.size() && (d = digitOfBase(text[i], base)) >= 0; ++i, ++digits) {
-    value = value * base + static_cast<std::uint32_t>(d);
+  for (int d; i < text.size() && (d = digitOfBase(text[i], base)) >= 0; ++i, ++n.digits) {
+    n.value = n.value * base + static_cast<std::uint32_t>(d);
   }
-  const std::optional<char> mark = i < text.size() ? std::optional<char>(text[i]) : std::nullopt;
-  const bool holdsNothing = !sign && digits == 0;
+  if (i < text.size()) n.end = text[i];
+  return n;
+}
 
-  if (mark == '&') {
-    const long long signedValue = negative ? -static_cast<long long>(value) : value;
-    if (signedValue < -2147483648LL || signedValue > 2147483647LL) {
-      fail(ending, ErrorNumber::kTypeMismatch);
-    }
+// Without the "&" mark the pattern is a 16-bit integer while it fits in 16
+// bits, and a 32-bit one beyond.
+std::int64_t patternValue(std::uint32_t pattern) {
+  if (pattern >= 0x10000U) return static_cast<std::int32_t>(pattern);
+  return pattern >= 0x8000U ? static_cast<std::int64_t>(pattern) - 0x10000 : pattern;
+}
+
+// The text after the "&".
+double readPrefixed(std::string_view text, ProgramEnding& ending) {
+  const PrefixedNumber n = scanPrefixed(text);
+  if (n.end == '&') {
+    const std::int64_t signedValue = n.negative ? -static_cast<std::int64_t>(n.value) : n.value;
+    if (!integerMark('&')->holds(signedValue)) fail(ending, ErrorNumber::kTypeMismatch);
     return static_cast<double>(signedValue);
   }
-
-  const std::uint32_t pattern = negative ? 0U - value : value;
-  const long long reading = pattern < 0x10000U
-                                ? (pattern >= 0x8000U ? static_cast<long long>(pattern) - 0x10000
-                                                      : static_cast<long long>(pattern))
-                                : static_cast<long long>(static_cast<std::int32_t>(pattern));
-  if (mark == '%' && !holdsNothing && (digits == 0 || reading < -32768 || reading > 32767)) {
+  const std::int64_t reading = patternValue(n.pattern());
+  if (n.end == '%' && !n.holdsNothing() && (n.digits == 0 || !integerMark('%')->holds(reading))) {
     fail(ending, ErrorNumber::kTypeMismatch);
   }
   return static_cast<double>(reading);

@@ -8,6 +8,7 @@
 #include <array>
 
 #include "services/extended.h"
+#include "services/extended_literal.h"
 
 namespace rp {
 

@@ -111,13 +111,12 @@ void ScreenModel::writeCellsAt(ScreenPosition at, std::string_view bytes) {
 
 void ScreenModel::showCursorOn(ScreenPosition cell) {
   if (take()) {
-    setVisible(cell);
+    screen_.setCursor(cell);
   }
 }
 
 void ScreenModel::setCursorShape(CursorShape shape) {
-  if (take(false) && shape_ != shape) {
-    shape_ = shape;
+  if (take(false)) {
     screen_.setCursorShape(shape);
   }
 }
@@ -146,14 +145,7 @@ void ScreenModel::restoreAtEnd() {
 
 // A pending wrap shows the cursor on the last cell of the row.
 void ScreenModel::placeVisibleCursor() {
-  setVisible(ScreenPosition{cursor_.row, std::min<int>(cursor_.column, width_)});
-}
-
-void ScreenModel::setVisible(ScreenPosition at) {
-  if (visible_ != at) {
-    visible_ = at;
-    screen_.setCursor(at);
-  }
+  screen_.setCursor(ScreenPosition{cursor_.row, std::min<int>(cursor_.column, width_)});
 }
 
 // Fields of eight columns, "1", "2", ..., one for each function key while a

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string_view>
 
 #include "platform/text_screen.h"
@@ -15,9 +14,9 @@ inline constexpr int kKeyLabelCount = 12;
 inline constexpr int kKeyLabelField = 8;
 
 // The console's picture of the screen: the text window (every row but the
-// last), the cursor in it, the visible cursor and its shape, and the
-// key-label row on the last row. It is the one keeper of the cursor: the
-// screen is told of a position or a shape only when it changes.
+// last), the cursor that output writes at, and the key-label row on the last
+// row. Where the visible cursor stands and its shape are told to the screen,
+// which keeps them and sends the terminal only what changes.
 //
 // The screen is taken over at the first operation. When there is none, that
 // operation fails with "Device unavailable", and from then on the screen is
@@ -74,7 +73,6 @@ class ScreenModel {
 
  private:
   void placeVisibleCursor();
-  void setVisible(ScreenPosition at);
   void drawLastRow();
 
   TextScreen& screen_;
@@ -86,8 +84,6 @@ class ScreenModel {
   bool lost_ = false;
   bool cursorKnown_ = false;
   ScreenPosition cursor_{};
-  std::optional<ScreenPosition> visible_;
-  std::optional<CursorShape> shape_;
   bool keyLabels_ = false;
 };
 

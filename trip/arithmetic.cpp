@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "services/extended_literal.h"
+
 namespace rp {
 
 namespace {

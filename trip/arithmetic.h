@@ -4,6 +4,7 @@
 
 #include "services/ending_interface.h"
 #include "services/extended.h"
+#include "services/extended_literal.h"
 
 namespace rp {
 

@@ -14,6 +14,14 @@ inline constexpr float kTwo = 2.0F;
 // Quadrant offsets of the course rules.
 inline constexpr float kNinety = 90.0F;
 inline constexpr float kTwoSeventy = 270.0F;
+// Half the globe and the whole of it, in degrees of longitude.
+inline constexpr float kHalfCircle = 180.0F;
+inline constexpr float kFullCircle = 360.0F;
+
+// How the difference of longitude is taken. The fixed form subtracts the
+// stored longitudes; the world run goes the short way round, so a leg from
+// 179 E to 179 W is 2 degrees, not 358, and goes east.
+enum class LongitudeWay { kAsStored, kShortWay };
 
 // Which way a leg goes: the rules of the course table, in its order.
 enum class CourseRule { kNorthEast = 1, kNorthWest, kSouthWest, kSouthEast };
@@ -39,20 +47,23 @@ inline constexpr CourseRow kCourseTable[] = {
 };
 
 // The first row whose test holds, by exact comparisons of the stored
-// positions.
-const CourseRow& courseRow(const LegSlot& from, const LegSlot& to);
+// positions. A leg that crosses the date line goes the other way round
+// than its stored longitudes say, so their test is turned about.
+const CourseRow& courseRow(const LegSlot& from, const LegSlot& to, bool crossesDateLine = false);
 CourseRule courseRule(const LegSlot& from, const LegSlot& to);
 
 // The course measured from the east-west line, 0 to 90 degrees, stored as a
 // single: the T of the course rules.
 float courseAngle(const LegSlot& from, const LegSlot& to, float degreesToRadians,
-                  Arithmetic& arithmetic);
+                  Arithmetic& arithmetic, LongitudeWay way = LongitudeWay::kAsStored);
 
 // Miles, running total and bearing of leg (1 to 50), from slots leg - 1 and
 // leg. An arithmetic failure ends the program at the step that meets it.
-void computeLeg(LegTable& table, int leg, float degreesToRadians, Arithmetic& arithmetic);
+void computeLeg(LegTable& table, int leg, float degreesToRadians, Arithmetic& arithmetic,
+                LongitudeWay way = LongitudeWay::kAsStored);
 
 // computeLeg for legs 1 to count, ascending; count 0 does nothing.
-void computeLegs(LegTable& table, int count, float degreesToRadians, Arithmetic& arithmetic);
+void computeLegs(LegTable& table, int count, float degreesToRadians, Arithmetic& arithmetic,
+                 LongitudeWay way = LongitudeWay::kAsStored);
 
 }  // namespace rp

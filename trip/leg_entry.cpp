@@ -3,16 +3,19 @@
 #include <cmath>
 
 #include "services/number_from_text.h"
+#include "trip/trip_table.h"
+#include "trip/world_position.h"
 
 namespace rp {
 
 LegEntry::LegEntry(LegTable& table, Answers& answers, Console& console, Arithmetic& arithmetic,
-                   ProgramEnding& ending)
+                   ProgramEnding& ending, PositionForm form)
     : table_(table),
       answers_(answers),
       console_(console),
       arithmetic_(arithmetic),
-      ending_(ending) {}
+      ending_(ending),
+      form_(form) {}
 
 void refuseAnswer(Console& console) {
   console.beep();
@@ -21,31 +24,51 @@ void refuseAnswer(Console& console) {
 
 void LegEntry::refuse() { refuseAnswer(console_); }
 
-void LegEntry::enterLeg(std::string_view legAnswer) {
+std::optional<int> LegEntry::legNumber(std::string_view legAnswer) {
   if (legAnswer.empty() || legAnswer.size() > 2) {
-    refuse();
-    return;
+    return std::nullopt;
   }
   const auto first = static_cast<unsigned char>(legAnswer.front());
   if (first < '0' || first > '9') {
-    refuse();
-    return;
+    return std::nullopt;
   }
   const double value = numberFromText(legAnswer, ending_);
   if (value > kLastLeg) {
-    refuse();
-    return;
+    return std::nullopt;
   }
   // The leg value is kept as a single; halves go to the even slot.
   const float legValue = arithmetic_.store(value);
-  const int leg = static_cast<int>(std::nearbyint(legValue));
+  return static_cast<int>(std::nearbyint(legValue));
+}
+
+void LegEntry::enterLeg(std::string_view legAnswer) {
+  const std::optional<int> leg = legNumber(legAnswer);
+  if (!leg) {
+    refuse();
+    return;
+  }
+  if (form_ == PositionForm::kWorld) {
+    enterWorldPosition(table_[*leg]);
+    return;
+  }
 
   const Text line = answers_.lineInput(kPositionPrompt);
   if (line.size() != kPositionLineLength) {
     refuse();
     return;
   }
-  parsePosition(line, table_[leg], arithmetic_, ending_);
+  parsePosition(line, table_[*leg], arithmetic_, ending_);
+}
+
+void LegEntry::enterWorldPosition(LegSlot& slot) {
+  // A slip is typed again at the same prompt; the slot changes only when a
+  // position is accepted.
+  std::optional<WorldPosition> position;
+  while (!(position = parseWorldPosition(answers_.lineInput(kPositionPrompt)))) {
+    refuse();
+  }
+  storeWorldPosition(*position, slot, arithmetic_);
+  console_.printLine(Text(kEchoLead) + worldPositionText(*position, kScreenDegreeMark));
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "services/answers.h"
@@ -13,24 +14,36 @@ namespace rp {
 inline constexpr int kPositionLineLength = 13;
 inline constexpr std::string_view kPositionPrompt = "latitude longitude : ";
 inline constexpr std::string_view kRefusalMessage = "Input not valid - try again";
+// Before the repeated position of the world run, so that it stands in the
+// columns of the table's positions.
+inline constexpr std::string_view kEchoLead = "  = ";
+
+// How positions are typed: the fixed form ddmmmm ddmmmm, north and west,
+// or the world run's hemisphere notation.
+enum class PositionForm { kFixed, kWorld };
 
 // Turns a leg answer and the position line asked for it into one filled
 // slot, or refuses them with the tone and the message.
 class LegEntry {
  public:
   LegEntry(LegTable& table, Answers& answers, Console& console, Arithmetic& arithmetic,
-           ProgramEnding& ending);
+           ProgramEnding& ending, PositionForm form = PositionForm::kFixed);
 
   void enterLeg(std::string_view legAnswer);
 
  private:
   void refuse();
+  // The slot a leg answer selects, or none when it is refused.
+  std::optional<int> legNumber(std::string_view legAnswer);
+  // Asks until a position is accepted, stores it and repeats it back.
+  void enterWorldPosition(LegSlot& slot);
 
   LegTable& table_;
   Answers& answers_;
   Console& console_;
   Arithmetic& arithmetic_;
   ProgramEnding& ending_;
+  PositionForm form_;
 };
 
 // The six position fields of a slot from a 13-character position line.

@@ -12,6 +12,15 @@ int countLegs(const LegTable& table) {
   return kLastLeg;
 }
 
+int countEnteredLegs(const LegTable& table) {
+  for (int n = 1; n <= kLastLeg; ++n) {
+    if (!table[n].entered) {
+      return n - 1;
+    }
+  }
+  return kLastLeg;
+}
+
 void clearLegs(LegTable& table, int count) {
   for (int i = 0; i <= count; ++i) {
     table[i] = LegSlot{};

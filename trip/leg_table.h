@@ -18,6 +18,10 @@ struct LegSlot {
   float legMiles = 0.0F;
   float cumulativeMiles = 0.0F;
   float bearing = 0.0F;
+  // Set when a world position is stored. The world run takes a latitude of
+  // zero as the equator, so this, not the latitude, tells it that the slot
+  // is filled; the fixed form never looks at it.
+  bool entered = false;
 };
 
 // Slot 0 is the point of departure, slots 1 to 50 the turning points. A slot
@@ -31,6 +35,9 @@ struct LegTable {
 
 // The legs of the trip: slot 0 and the unbroken run of filled slots from 1.
 int countLegs(const LegTable& table);
+// The same for the world run, where a slot is filled once a position was
+// entered for it, on the equator too.
+int countEnteredLegs(const LegTable& table);
 // Zeroes every field of slots 0 to count.
 void clearLegs(LegTable& table, int count);
 

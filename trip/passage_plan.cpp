@@ -69,6 +69,13 @@ std::string decimalText(std::int64_t millionths, int minDecimals) {
   return text;
 }
 
+std::string_view withoutBlanks(std::string_view text) {
+  constexpr std::string_view kBlanks = " \t\r\n";
+  const std::size_t first = text.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
+
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 std::int64_t floorDivide(std::int64_t a, std::int64_t b) {
@@ -162,10 +169,8 @@ std::optional<Variation> parseVariation(std::string_view text) {
 
 std::optional<Variation> parseMagvar(std::string_view text) {
   // The schema's whitespace around a decimal, and its optional plus sign.
-  constexpr std::string_view kBlanks = " \t\r\n";
-  const std::size_t first = text.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) return std::nullopt;
-  text = text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+  text = withoutBlanks(text);
+  if (text.empty()) return std::nullopt;
   if (text.front() == '+') text.remove_prefix(1);
   const std::optional<std::int64_t> value = millionthsFromDecimal(text, kFullCircle, true);
   std::string_view whole = text.substr(0, text.find('.'));
@@ -365,6 +370,14 @@ std::string plannedDepartureText(std::int64_t instant) {
   return dateAndMinute(c) + ":" + twoDigits(c.second) + "Z";
 }
 
+std::optional<Speed> parsePlannedSpeed(std::string_view text) {
+  return parseSpeed(withoutBlanks(text));
+}
+
+std::optional<DepartureText> parsePlannedDeparture(std::string_view text) {
+  return parseDeparture(withoutBlanks(text));
+}
+
 // --- Refusals --------------------------------------------------------------
 
 std::string shownValue(std::string_view value) {
@@ -397,9 +410,9 @@ std::string departRefusal(std::string_view value) {
 
 std::string skippedDepartureRefusal(std::string_view value) {
   return refusal("--depart", value,
-                 "the local clocks skip that time (a change to summer time); give an hour later "
-                 "or an offset",
-                 "--depart 2027-03-14T03:30 or 2027-03-14T02:30-05:00");
+                 "the local clocks skip that time (they go forward); give it in UTC or with its "
+                 "offset",
+                 kDepartExample);
 }
 
 std::string variationRefusal(std::string_view value) {

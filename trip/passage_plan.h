@@ -139,6 +139,12 @@ std::string isoText(const ZonedTime& time);
 // The route file's form: UTC to the second, "2027-06-14T16:00:00Z".
 std::string plannedDepartureText(std::int64_t instant);
 
+// A route's own values (opencpn:planned_speed, opencpn:planned_departure),
+// blanks around them allowed as XML has them; an empty element, as
+// OpenCPN writes for a route never planned, and a speed of 0 are nothing.
+std::optional<Speed> parsePlannedSpeed(std::string_view text);
+std::optional<DepartureText> parsePlannedDeparture(std::string_view text);
+
 // --- Refusals --------------------------------------------------------------
 
 // A value as it can be shown on one line: printable ASCII as it is, any

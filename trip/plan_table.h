@@ -12,6 +12,7 @@
 #include "trip/arithmetic.h"
 #include "trip/leg_table.h"
 #include "trip/passage_plan.h"
+#include "trip/world_table.h"
 
 namespace rp {
 
@@ -86,7 +87,7 @@ class PlanColumns {
 };
 
 // The world table's own width, which the plan's columns follow.
-inline constexpr int kPlanTableStart = 55;
-inline constexpr int kPlanTableRoom = 79;
+inline constexpr int kPlanTableStart = kWorldLineWidth;
+inline constexpr int kPlanTableRoom = kWorldLineRoom;
 
 }  // namespace rp

@@ -5,6 +5,7 @@
 #include "services/ascii.h"
 #include "trip/leg_computation.h"
 #include "trip/trip_table.h"
+#include "trip/world_table.h"
 
 namespace rp {
 
@@ -27,6 +28,17 @@ constexpr std::array<BannerLine, 9> kBanner = {{
     {0, ""},
 }};
 
+// The lines of the banner that tell the form of a position.
+constexpr std::size_t kFormLinesAt = 3;
+
+// The world run tells its own form in their place, in as many lines, so
+// that the screen below the banner is laid out alike.
+constexpr std::array<BannerLine, 3> kWorldFormLines = {{
+    {13, "Input latitude longitude with N or S and E or W:"},
+    {11, "41 30.00N 071 00.00W   33 51.5S 151 12.7E   41.5N 71W"},
+    {12, "(blanks, degree and minute marks as you write them)"},
+}};
+
 bool answered(std::string_view answer, std::string_view capital) {
   return upperCase(answer) == capital;
 }
@@ -34,13 +46,17 @@ bool answered(std::string_view answer, std::string_view capital) {
 }  // namespace
 
 TripDialogue::TripDialogue(Console& console, Answers& answers, ChannelTable& channels,
-                           Arithmetic& arithmetic, ProgramEnding& ending)
+                           Arithmetic& arithmetic, ProgramEnding& ending, PositionForm form,
+                           const PassagePlan* plan, TimeZone* zone)
     : console_(console),
       answers_(answers),
       channels_(channels),
       arithmetic_(arithmetic),
       ending_(ending),
-      entry_(table_, answers, console, arithmetic, ending) {}
+      form_(form),
+      plan_(plan),
+      zone_(zone),
+      entry_(table_, answers, console, arithmetic, ending, form) {}
 
 void TripDialogue::run() {
   start();
@@ -77,7 +93,10 @@ void TripDialogue::run() {
 void TripDialogue::start() {
   degreesToRadians_ = degreesToRadians(arithmetic_);
   console_.clearScreen();
-  for (const BannerLine& line : kBanner) {
+  for (std::size_t i = 0; i < kBanner.size(); ++i) {
+    const bool formLine = i >= kFormLinesAt && i < kFormLinesAt + kWorldFormLines.size();
+    const BannerLine& line =
+        form_ == PositionForm::kWorld && formLine ? kWorldFormLines[i - kFormLinesAt] : kBanner[i];
     Text text(static_cast<std::size_t>(line.leadingBlanks), ' ');
     text += line.words;
     console_.printLine(text);
@@ -90,18 +109,34 @@ TripDialogue::State TripDialogue::legPrompt() {
     return State::Compute;
   }
   // A refused leg number or position line also comes back here.
+  const LegTable before = table_;
   entry_.enterLeg(answer);
+  if (!samePositions(before, table_)) {
+    tripChanged();
+  }
   return State::LegPrompt;
 }
 
 TripDialogue::State TripDialogue::compute() {
-  legCount_ = countLegs(table_);
-  computeLegs(table_, legCount_, degreesToRadians_, arithmetic_);
+  if (form_ == PositionForm::kWorld) {
+    legCount_ = countEnteredLegs(table_);
+    computeLegs(table_, legCount_, degreesToRadians_, arithmetic_, LongitudeWay::kShortWay);
+    if (plan_ != nullptr && zone_ != nullptr && !plan_->empty()) {
+      columns_.emplace(*plan_, table_, legCount_, arithmetic_, *zone_);
+    }
+  } else {
+    legCount_ = countLegs(table_);
+    computeLegs(table_, legCount_, degreesToRadians_, arithmetic_);
+  }
   return State::ShowTable;
 }
 
 TripDialogue::State TripDialogue::showTable() {
-  showTripTable(console_, table_, legCount_, ending_);
+  if (form_ == PositionForm::kWorld) {
+    showWorldTripTable(console_, table_, legCount_, ending_, columns_ ? &*columns_ : nullptr);
+  } else {
+    showTripTable(console_, table_, legCount_, ending_);
+  }
   return State::EditQuestion;
 }
 
@@ -120,7 +155,13 @@ TripDialogue::State TripDialogue::printout() {
   // the program before the title prompt.
   channels_.open(kPrinterName, kPrinterChannelNumber, std::nullopt, FileMode::kOutput);
   const Text title = answers_.itemInput(kTitlePrompt, false);
-  printTripTable(channels_.channel(kPrinterChannelNumber), title, table_, legCount_, ending_);
+  OutputChannel& printer = channels_.channel(kPrinterChannelNumber);
+  if (form_ == PositionForm::kWorld) {
+    printWorldTripTable(printer, title, table_, legCount_, ending_,
+                        columns_ ? &*columns_ : nullptr);
+  } else {
+    printTripTable(printer, title, table_, legCount_, ending_);
+  }
   channels_.close(kPrinterChannelNumber);
   return State::AnotherRun;
 }
@@ -136,10 +177,20 @@ TripDialogue::State TripDialogue::anotherRun() {
   if (answered(answer, "D")) {
     // legCount stays: the next end of entry counts again.
     clearLegs(table_, legCount_);
+    tripChanged();
     return State::LegPrompt;
   }
   refuseAnswer(console_);
   return State::AnotherRun;
+}
+
+void TripDialogue::tripChanged() {
+  if (keeper_ == nullptr) {
+    return;
+  }
+  if (const std::optional<Text> note = keeper_->tripChanged(table_)) {
+    console_.printLine(*note);
+  }
 }
 
 }  // namespace rp

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "services/answers.h"
@@ -9,6 +10,8 @@
 #include "trip/arithmetic.h"
 #include "trip/leg_entry.h"
 #include "trip/leg_table.h"
+#include "trip/trip_keeping.h"
+#include "trip/plan_table.h"
 
 namespace rp {
 
@@ -27,10 +30,17 @@ inline constexpr int kPrinterChannelNumber = 1;
 class TripDialogue {
  public:
   TripDialogue(Console& console, Answers& answers, ChannelTable& channels, Arithmetic& arithmetic,
-               ProgramEnding& ending);
+               ProgramEnding& ending, PositionForm form = PositionForm::kFixed,
+               const PassagePlan* plan = nullptr, TimeZone* zone = nullptr);
 
   // Returns only after the user answers Q to the another-run question.
   void run();
+
+  // The legs of a route, in place before the dialogue starts.
+  void startWith(const LegTable& table) { table_ = table; }
+  // Told after every change of the trip; what it has to say is written on
+  // the next line.
+  void keepTripWith(TripKeeper& keeper) { keeper_ = &keeper; }
 
   const LegTable& legs() const { return table_; }
   int legCount() const { return legCount_; }
@@ -55,14 +65,22 @@ class TripDialogue {
   State printoutQuestion();
   State printout();
   State anotherRun();
+  void tripChanged();
 
   Console& console_;
   Answers& answers_;
   ChannelTable& channels_;
   Arithmetic& arithmetic_;
   ProgramEnding& ending_;
+  PositionForm form_;
+  // The passage plan of the world run and the zone its times are shown in;
+  // its columns are worked out with the legs.
+  const PassagePlan* plan_;
+  TimeZone* zone_;
+  std::optional<PlanColumns> columns_;
   LegTable table_{};
   LegEntry entry_;
+  TripKeeper* keeper_ = nullptr;
   int legCount_ = 0;
   // kDegreesToRadians: set once at start-up, read by every computation.
   float degreesToRadians_ = 0.0F;

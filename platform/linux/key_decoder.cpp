@@ -1,82 +1,21 @@
 #include "platform/linux/key_decoder.h"
 
 #include <algorithm>
-#include <array>
+#include <charconv>
 
 #include "platform/linux/cp437.h"
+#include "platform/linux/key_tables.h"
 
 namespace rp {
 namespace {
 
+using namespace keys;
+
 constexpr char kEscChar = '\x1b';
-const std::string kCsi = "\x1b[";
-const std::string kSs3 = "\x1bO";
-
-// The four PC codes of a key without a character: alone, with Shift, with
-// Ctrl, with Alt. A PC keyboard reports Shift with the cursor pad as the
-// plain key, so Shift-Left moves left.
-struct KeyCodes {
-  std::uint8_t plain, shift, ctrl, alt;
-};
-
-constexpr KeyCodes kUp{scan::kUp, scan::kUp, scan::kCtrlUp, scan::kAltUp};
-constexpr KeyCodes kDown{scan::kDown, scan::kDown, scan::kCtrlDown, scan::kAltDown};
-constexpr KeyCodes kLeft{scan::kLeft, scan::kLeft, scan::kCtrlLeft, scan::kAltLeft};
-constexpr KeyCodes kRight{scan::kRight, scan::kRight, scan::kCtrlRight, scan::kAltRight};
-constexpr KeyCodes kHome{scan::kHome, scan::kHome, scan::kCtrlHome, scan::kAltHome};
-constexpr KeyCodes kEnd{scan::kEnd, scan::kEnd, scan::kCtrlEnd, scan::kAltEnd};
-constexpr KeyCodes kPageUp{scan::kPageUp, scan::kPageUp, scan::kCtrlPageUp, scan::kAltPageUp};
-constexpr KeyCodes kPageDown{scan::kPageDown, scan::kPageDown, scan::kCtrlPageDown,
-                             scan::kAltPageDown};
-constexpr KeyCodes kInsert{scan::kInsert, scan::kInsert, scan::kCtrlInsert, scan::kAltInsert};
-constexpr KeyCodes kDelete{scan::kDelete, scan::kDelete, scan::kCtrlDelete, scan::kAltDelete};
-constexpr KeyCodes kCenter{scan::kCenter, scan::kCenter, scan::kCtrlCenter, scan::kCenter};
-
-constexpr KeyCodes functionKey(int n) {  // n = 1..12
-  if (n == 11) return {scan::kF11, scan::kShiftF11, scan::kCtrlF11, scan::kAltF11};
-  if (n == 12) return {scan::kF12, scan::kShiftF12, scan::kCtrlF12, scan::kAltF12};
-  const auto i = static_cast<std::uint8_t>(n - 1);
-  return {static_cast<std::uint8_t>(scan::kF1 + i), static_cast<std::uint8_t>(scan::kShiftF1 + i),
-          static_cast<std::uint8_t>(scan::kCtrlF1 + i),
-          static_cast<std::uint8_t>(scan::kAltF1 + i)};
-}
-
-// xterm's modifier parameter is 1 + a bit set: 1 Shift, 2 Alt, 4 Ctrl, 8 Meta
-// (taken as Alt). Alt wins over Ctrl, Ctrl over Shift, as the PC codes only
-// know one of them.
-KeyEvent withModifier(KeyCodes key, int parameter) {
-  const int bits = parameter - 1;
-  if (bits & (2 | 8)) return {0, key.alt};
-  if (bits & 4) return {0, key.ctrl};
-  if (bits & 1) return {0, key.shift};
-  return {0, key.plain};
-}
-
-const KeyCodes* findByScan(std::uint8_t code) {
-  static constexpr std::array<KeyCodes, 11> kPad = {
-      kUp, kDown, kLeft, kRight, kHome, kEnd, kPageUp, kPageDown, kInsert, kDelete, kCenter};
-  for (const KeyCodes& key : kPad) {
-    if (key.plain == code || key.shift == code || key.ctrl == code || key.alt == code) return &key;
-  }
-  return nullptr;
-}
 
 // The PC Alt code of the key that types a character: letters by their key,
 // shifted symbols by the key they share with the unshifted one.
-std::uint8_t altScanOfCharacter(std::uint8_t c) {
-  static constexpr std::string_view kLetterRow1 = "qwertyuiop";  // 0x10..0x19
-  static constexpr std::string_view kLetterRow2 = "asdfghjkl";   // 0x1E..0x26
-  static constexpr std::string_view kLetterRow3 = "zxcvbnm";     // 0x2C..0x32
-  static constexpr std::string_view kDigitRow = "1234567890-=";  // 0x78..0x83
-  static constexpr std::string_view kShiftedDigitRow = "!@#$%^&*()_+";
-  struct Symbol {
-    char plain, shifted;
-    std::uint8_t code;
-  };
-  static constexpr Symbol kSymbols[] = {
-      {'[', '{', 0x1A},  {']', '}', 0x1B}, {';', ':', 0x27}, {'\'', '"', 0x28}, {'`', '~', 0x29},
-      {'\\', '|', 0x2B}, {',', '<', 0x33}, {'.', '>', 0x34}, {'/', '?', 0x35},  {' ', ' ', 0x39},
-  };
+std::optional<std::uint8_t> altScanOfCharacter(std::uint8_t c) {
   switch (c) {
     case 8:
     case 127:
@@ -94,23 +33,171 @@ std::uint8_t altScanOfCharacter(std::uint8_t c) {
   if (c >= 1 && c <= 26) c = static_cast<std::uint8_t>(c + 'a' - 1);  // Ctrl-Alt-letter
   if (c >= 'A' && c <= 'Z') c = static_cast<std::uint8_t>(c - 'A' + 'a');
   const char ch = static_cast<char>(c);
-  if (auto i = kLetterRow1.find(ch); i != std::string_view::npos)
-    return static_cast<std::uint8_t>(0x10 + i);
-  if (auto i = kLetterRow2.find(ch); i != std::string_view::npos)
-    return static_cast<std::uint8_t>(0x1E + i);
-  if (auto i = kLetterRow3.find(ch); i != std::string_view::npos)
-    return static_cast<std::uint8_t>(0x2C + i);
-  if (auto i = kDigitRow.find(ch); i != std::string_view::npos)
-    return static_cast<std::uint8_t>(scan::kAlt1 + i);
-  if (auto i = kShiftedDigitRow.find(ch); i != std::string_view::npos)
-    return static_cast<std::uint8_t>(scan::kAlt1 + i);
-  for (const Symbol& symbol : kSymbols) {
+  for (const CharacterRow& row : kCharacterRows) {
+    if (auto i = row.characters.find(ch); i != std::string_view::npos) {
+      return static_cast<std::uint8_t>(row.firstCode + i);
+    }
+  }
+  for (const SymbolRow& symbol : kSymbolRows) {
     if (symbol.plain == ch || symbol.shifted == ch) return symbol.code;
   }
-  return scan::kUnknown;
+  return std::nullopt;
 }
 
-constexpr KeyEvent kUnknownKey{0, scan::kUnknown};
+bool hasCode(const KeyCodes& key, std::uint8_t code) {
+  return key.plain == code || key.shift == code || key.ctrl == code || key.alt == code;
+}
+
+// What the bytes from an Esc are as a built-in form: a key of some length
+// that they start with, the start of one still cut off, or neither.
+struct BuiltInForm {
+  enum Kind { kNone, kCutOff, kKey } kind = kNone;
+  std::size_t length = 0;
+  KeyEvent event;
+};
+
+constexpr BuiltInForm kNoForm{};
+constexpr BuiltInForm kCutOffForm{BuiltInForm::kCutOff, 0, KeyEvent{}};
+
+BuiltInForm formKey(std::size_t length, KeyEvent event) {
+  return {BuiltInForm::kKey, length, event};
+}
+
+BuiltInForm cutOffIf(bool canGrow) { return canGrow ? kCutOffForm : kNoForm; }
+
+bool isModifier(int parameter) { return parameter >= kFirstModifier && parameter <= kLastModifier; }
+
+bool takesModifier(int number) {
+  const TildeRow* row = tildeRow(number);
+  return number == 1 || (row != nullptr && row->modifiers);
+}
+
+// A number parameter: decimal digits without a leading zero, no longer than
+// any the tables hold.
+struct Parameter {
+  enum State { kAbsent, kCutOff, kTooLong, kRead } state;
+  std::string_view digits;
+  int value = 0;
+  std::size_t end = 0;  // the byte after it
+};
+
+Parameter parameterAt(std::string_view rest, std::size_t pos) {
+  std::size_t end = pos;
+  while (end < rest.size() && rest[end] >= '0' && rest[end] <= '9') ++end;
+  const std::string_view digits = rest.substr(pos, end - pos);
+  if (digits.empty()) {
+    return {end == rest.size() ? Parameter::kCutOff : Parameter::kAbsent, digits, 0, end};
+  }
+  if (digits.size() > static_cast<std::size_t>(kMostParameterDigits) || digits[0] == '0') {
+    return {Parameter::kTooLong, digits, 0, end};
+  }
+  int value = 0;
+  std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  return {end == rest.size() ? Parameter::kCutOff : Parameter::kRead, digits, value, end};
+}
+
+// True when the digits held so far begin a number the test accepts.
+template <typename Accepts>
+bool beginsNumber(std::string_view digits, Accepts accepts) {
+  for (int n = 1; n < 100; ++n) {
+    char text[3];
+    const auto written = std::to_chars(text, text + sizeof text, n).ptr;
+    if (std::string_view(text, static_cast<std::size_t>(written - text)).starts_with(digits) &&
+        accepts(n)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool hasTildeRow(int number) { return tildeRow(number) != nullptr; }
+
+// The form after Esc [ or Esc O when no number stands there: a final byte
+// at once (looked up for that introducer), digits cut off that may still
+// begin an accepted number, or too many digits.
+BuiltInForm withoutNumber(std::string_view rest, const Parameter& parameter,
+                          std::optional<KeyEvent> FinalByteRow::*afterIntroducer,
+                          bool (*accepts)(int)) {
+  if (parameter.state == Parameter::kCutOff) {
+    return cutOffIf(beginsNumber(parameter.digits, accepts));
+  }
+  if (parameter.state == Parameter::kAbsent) {
+    const FinalByteRow* row = finalByteRow(rest[2]);
+    if (row != nullptr && row->*afterIntroducer) return formKey(3, *(row->*afterIntroducer));
+  }
+  return kNoForm;
+}
+
+// After CSI number ; : the modifier, then ~ for a VT220 key or a final letter
+// for xterm's CSI 1 ; m final.
+BuiltInForm csiModifiedForm(std::string_view rest, const Parameter& number) {
+  const Parameter modifier = parameterAt(rest, number.end + 1);
+  if (modifier.state == Parameter::kCutOff) {
+    return cutOffIf(modifier.digits.empty() || beginsNumber(modifier.digits, isModifier));
+  }
+  if (modifier.state != Parameter::kRead || !isModifier(modifier.value)) return kNoForm;
+  const char final = rest[modifier.end];
+  const std::size_t length = modifier.end + 1;
+  if (final == '~') {
+    const TildeRow* row = tildeRow(number.value);
+    if (row != nullptr && row->modifiers)
+      return formKey(length, withModifier(row->key, modifier.value));
+    return kNoForm;
+  }
+  const FinalByteRow* row = finalByteRow(final);
+  if (number.value == 1 && row != nullptr && row->modified) {
+    return formKey(length, withModifier(*row->modified, modifier.value));
+  }
+  return kNoForm;
+}
+
+// Esc [ and what follows: a final letter alone, a VT220 number and ~ (or
+// rxvt's $ ^ @), either with xterm's modifier, or the Linux console's [ letter.
+BuiltInForm csiForm(std::string_view rest) {
+  if (rest.size() == 2) return kCutOffForm;
+  if (rest[2] == '[') {
+    if (rest.size() == 3) return kCutOffForm;
+    const std::size_t n = kLinuxConsoleFinals.find(rest[3]);
+    if (n == std::string_view::npos) return kNoForm;
+    return formKey(4, noCharacter(functionKey(static_cast<int>(n) + 1).plain));
+  }
+  const Parameter number = parameterAt(rest, 2);
+  if (number.state != Parameter::kRead) {
+    return withoutNumber(rest, number, &FinalByteRow::afterCsi, hasTildeRow);
+  }
+  const char next = rest[number.end];
+  if (next == ';') {
+    if (!takesModifier(number.value)) return kNoForm;
+    return csiModifiedForm(rest, number);
+  }
+  const TildeRow* row = tildeRow(number.value);
+  if (row == nullptr) return kNoForm;
+  const std::size_t length = number.end + 1;
+  if (next == '~') return formKey(length, noCharacter(row->key.plain));
+  if (!row->modifiers) return kNoForm;
+  if (next == '$') return formKey(length, noCharacter(row->key.shift));
+  if (next == '^' || next == '@') return formKey(length, noCharacter(row->key.ctrl));
+  return kNoForm;
+}
+
+// Esc O and a final letter, with old xterm's modifier in between.
+BuiltInForm ss3Form(std::string_view rest) {
+  if (rest.size() == 2) return kCutOffForm;
+  const Parameter modifier = parameterAt(rest, 2);
+  if (modifier.state != Parameter::kRead) {
+    return withoutNumber(rest, modifier, &FinalByteRow::afterSs3, isModifier);
+  }
+  const FinalByteRow* row = finalByteRow(rest[modifier.end]);
+  if (!isModifier(modifier.value) || row == nullptr || !row->modified) return kNoForm;
+  return formKey(modifier.end + 1, withModifier(*row->modified, modifier.value));
+}
+
+BuiltInForm builtInFormAt(std::string_view rest) {
+  if (rest.size() < 2 || rest[0] != kEscChar) return kNoForm;
+  if (rest[1] == '[') return csiForm(rest);
+  if (rest[1] == 'O') return ss3Form(rest);
+  return kNoForm;
+}
 
 }  // namespace
 
@@ -131,149 +218,26 @@ KeyEvent singleByteKey(std::uint8_t byte) {
     case 27:
       return {27, scan::kEsc};
     default:
-      if (byte >= 0x80) return kUnknownKey;  // not UTF-8: nothing to map it to
+      if (byte >= 0x80) return KeyEvent::unknown();  // not UTF-8: nothing to map it to
       return {byte, 0};
   }
 }
 
 KeyEvent altForm(KeyEvent key) {
+  if (key.kind == KeyEvent::Kind::kUnknown) return key;
   if (key.character != 0) {
-    if (key.character >= 0x80) return kUnknownKey;
-    return {0, altScanOfCharacter(key.character)};
+    if (key.character >= 0x80) return KeyEvent::unknown();
+    const std::optional<std::uint8_t> code = altScanOfCharacter(key.character);
+    return code ? noCharacter(*code) : KeyEvent::unknown();
   }
-  if (const KeyCodes* pad = findByScan(key.scan)) return {0, pad->alt};
+  for (const KeyCodes& pad : kCursorPad) {
+    if (hasCode(pad, key.scan)) return noCharacter(pad.alt);
+  }
   for (int n = 1; n <= 12; ++n) {
-    const KeyCodes f = functionKey(n);
-    if (key.scan == f.plain || key.scan == f.shift || key.scan == f.ctrl || key.scan == f.alt) {
-      return {0, f.alt};
-    }
+    if (hasCode(functionKey(n), key.scan)) return noCharacter(functionKey(n).alt);
   }
-  if (key.scan == scan::kTab) return {0, scan::kAltTab};  // Alt-Shift-Tab
-  return {0, key.scan == 0 ? scan::kUnknown : key.scan};
-}
-
-// The table of built-in forms is built once; every decoder starts with it,
-// shared, so a decoder costs nothing to make.
-KeyDecoder::KeyDecoder() : KeyDecoder(builtIn()) {}
-
-const KeyDecoder& KeyDecoder::builtIn() {
-  static const KeyDecoder decoder{BuiltInForms{}};
-  return decoder;
-}
-
-// The built-in forms, grouped as terminals send them.
-KeyDecoder::KeyDecoder(BuiltInForms) {
-  addCursorPadKeys();
-  addFunctionKeys();
-  addVt220Keys();
-  addRxvtKeys();
-  // Back tab: Shift-Tab, a key without a character on the Tab key.
-  add(kCsi + "Z", {0, scan::kTab});
-  // The keypad in application mode, should a terminal be left in it.
-  add(kSs3 + "M", {13, scan::kEnter});
-}
-
-void KeyDecoder::add(std::string bytes, KeyEvent event) {
-  longestSequence_ = std::max(longestSequence_, bytes.size());
-  // The table may be shared with the built-in decoder and its copies: a
-  // decoder that adds to it gets a table of its own first.
-  if (!sequences_ || sequences_.use_count() > 1) {
-    sequences_ = std::make_shared<SequenceTable>(sequences_ ? *sequences_ : SequenceTable{});
-  }
-  (*sequences_)[std::move(bytes)] = event;
-}
-
-// Cursor pad keys that end in a letter. Normal cursor mode sends CSI, the
-// application mode (which terminfo's kcuu1 and friends assume) SS3; we never
-// switch modes, so both are taken.
-void KeyDecoder::addCursorPadKeys() {
-  struct LetterKey {
-    char final;
-    KeyCodes key;
-  };
-  const LetterKey letterKeys[] = {{'A', kUp},   {'B', kDown}, {'C', kRight}, {'D', kLeft},
-                                  {'H', kHome}, {'F', kEnd},  {'E', kCenter}};
-  for (const LetterKey& k : letterKeys) {
-    add(kCsi + k.final, {0, k.key.plain});
-    add(kSs3 + k.final, {0, k.key.plain});
-    for (int m = 2; m <= 16; ++m) {
-      const std::string p = std::to_string(m);
-      add(kCsi + "1;" + p + k.final, withModifier(k.key, m));  // xterm
-      add(kSs3 + p + k.final, withModifier(k.key, m));         // old xterm, PuTTY
-    }
-  }
-  // SCO-style Home and End of some terminals.
-  add(kCsi + "G", {0, scan::kCenter});
-}
-
-// F1..F4: SS3 P..S alone, CSI 1;m P..S with modifiers; the Linux console's
-// F1..F5 as Esc [ [ A..E.
-void KeyDecoder::addFunctionKeys() {
-  for (int n = 1; n <= 4; ++n) {
-    const char final = static_cast<char>('P' + n - 1);
-    add(kSs3 + final, {0, functionKey(n).plain});
-    for (int m = 2; m <= 16; ++m) {
-      const std::string p = std::to_string(m);
-      add(kCsi + "1;" + p + final, withModifier(functionKey(n), m));
-      add(kSs3 + p + final, withModifier(functionKey(n), m));
-    }
-  }
-  for (int n = 1; n <= 5; ++n) {
-    add(kCsi + "[" + static_cast<char>('A' + n - 1), {0, functionKey(n).plain});
-  }
-}
-
-// VT220 keys: CSI number ~, with ;m for modifiers. rxvt marks Shift with
-// $, Ctrl with ^ and both with @ in place of the ~.
-void KeyDecoder::addVt220Keys() {
-  struct TildeKey {
-    int number;
-    KeyCodes key;
-  };
-  const TildeKey tildeKeys[] = {
-      {1, kHome},  // "Find" on a VT220, Home on most emulators
-      {2, kInsert},
-      {3, kDelete},
-      {4, kEnd},  // "Select" on a VT220
-      {5, kPageUp},
-      {6, kPageDown},
-      {7, kHome},  // rxvt
-      {8, kEnd},   // rxvt
-      {11, functionKey(1)},
-      {12, functionKey(2)},
-      {13, functionKey(3)},
-      {14, functionKey(4)},
-      {15, functionKey(5)},
-      {17, functionKey(6)},
-      {18, functionKey(7)},
-      {19, functionKey(8)},
-      {20, functionKey(9)},
-      {21, functionKey(10)},
-      {23, functionKey(11)},
-      {24, functionKey(12)},
-  };
-  for (const TildeKey& k : tildeKeys) {
-    const std::string n = kCsi + std::to_string(k.number);
-    add(n + "~", {0, k.key.plain});
-    add(n + "$", {0, k.key.shift});
-    add(n + "^", {0, k.key.ctrl});
-    add(n + "@", {0, k.key.ctrl});
-    for (int m = 2; m <= 16; ++m) add(n + ";" + std::to_string(m) + "~", withModifier(k.key, m));
-  }
-}
-
-// rxvt's shifted F3..F10 (its Shift-F1 and Shift-F2 are F11 and F12), its
-// Shift-arrows (CSI a..d) and Ctrl-arrows (SS3 a..d).
-void KeyDecoder::addRxvtKeys() {
-  const int rxvtShifted[] = {25, 26, 28, 29, 31, 32, 33, 34};
-  for (int i = 0; i < 8; ++i) {
-    add(kCsi + std::to_string(rxvtShifted[i]) + "~", {0, functionKey(3 + i).shift});
-  }
-  const KeyCodes rxvtArrows[] = {kUp, kDown, kRight, kLeft};
-  for (int i = 0; i < 4; ++i) {
-    add(kCsi + static_cast<char>('a' + i), {0, rxvtArrows[i].shift});
-    add(kSs3 + static_cast<char>('a' + i), {0, rxvtArrows[i].ctrl});
-  }
+  if (key.scan == scan::kTab) return noCharacter(scan::kAltTab);  // Alt-Shift-Tab
+  return key.scan == 0 ? KeyEvent::unknown() : noCharacter(key.scan);
 }
 
 void KeyDecoder::addTerminfoKeys(const CapabilityLookup& lookup) {
@@ -281,73 +245,35 @@ void KeyDecoder::addTerminfoKeys(const CapabilityLookup& lookup) {
     const char* value = lookup(name);
     if (value != nullptr) addSequence(value, event);
   };
-  addTerminfoPadKeys(take);
-  addTerminfoModifiedKeys(take);
-  addTerminfoFunctionKeys(take);
-}
-
-// The cursor pad with its standard names, plain and shifted.
-void KeyDecoder::addTerminfoPadKeys(const TakeKey& take) {
-  take("kcuu1", {0, kUp.plain});
-  take("kcud1", {0, kDown.plain});
-  take("kcub1", {0, kLeft.plain});
-  take("kcuf1", {0, kRight.plain});
-  take("khome", {0, kHome.plain});
-  take("kend", {0, kEnd.plain});
-  take("kich1", {0, kInsert.plain});
-  take("kdch1", {0, kDelete.plain});
-  take("kpp", {0, kPageUp.plain});
-  take("knp", {0, kPageDown.plain});
-  take("kb2", {0, kCenter.plain});
-  take("kcbt", {0, scan::kTab});
-  take("kent", {13, scan::kEnter});
-  // Shifted forms with their own standard names.
-  take("kri", {0, kUp.shift});
-  take("kind", {0, kDown.shift});
-  take("kLFT", {0, kLeft.shift});
-  take("kRIT", {0, kRight.shift});
-  take("kHOM", {0, kHome.shift});
-  take("kEND", {0, kEnd.shift});
-  take("kPRV", {0, kPageUp.shift});
-  take("kNXT", {0, kPageDown.shift});
-  take("kIC", {0, kInsert.shift});
-  take("kDC", {0, kDelete.shift});
-}
-
-// The extended names xterm's description uses: the suffix is xterm's
-// modifier parameter (3 Alt, 5 Ctrl, 6 Ctrl-Shift, 7 Ctrl-Alt).
-void KeyDecoder::addTerminfoModifiedKeys(const TakeKey& take) {
-  struct Extended {
-    const char* stem;
-    KeyCodes key;
-  };
-  const Extended extended[] = {
-      {"kUP", kUp},   {"kDN", kDown},    {"kLFT", kLeft},     {"kRIT", kRight}, {"kHOM", kHome},
-      {"kEND", kEnd}, {"kPRV", kPageUp}, {"kNXT", kPageDown}, {"kIC", kInsert}, {"kDC", kDelete}};
-  for (const Extended& e : extended) {
-    for (int m = 2; m <= 8; ++m) {
-      const std::string name = e.stem + std::to_string(m);
-      take(name.c_str(), withModifier(e.key, m));
+  for (const NamedKey& key : kNamedPadKeys) take(key.name, key.event);
+  for (const ModifiedNames& names : kModifiedNames) {
+    for (int m = kFirstModifier; m <= kLastNamedModifier; ++m) {
+      const std::string name = names.stem + std::to_string(m);
+      take(name.c_str(), withModifier(names.key, m));
     }
   }
-}
-
-// kf1..kf12, then as xterm numbers them: kf13..24 with Shift, 25..36 with
-// Ctrl, 37..48 with Ctrl-Shift, 49..60 with Alt, 61..63 with Alt-Shift.
-void KeyDecoder::addTerminfoFunctionKeys(const TakeKey& take) {
-  const int modifierOfBlock[] = {1, 2, 5, 6, 3, 4};
-  for (int i = 1; i <= 63; ++i) {
+  for (int i = 1; i <= kNamedFunctionKeys; ++i) {
     const int block = (i - 1) / 12;
     const int n = (i - 1) % 12 + 1;
     const std::string name = "kf" + std::to_string(i);
-    take(name.c_str(), withModifier(functionKey(n), modifierOfBlock[block]));
+    take(name.c_str(), withModifier(functionKey(n), kModifierOfFunctionKeyBlock[block]));
   }
 }
 
 void KeyDecoder::addSequence(std::string_view bytes, KeyEvent event) {
   // Only escape sequences: single bytes (kbs and the like) have fixed meanings.
   if (bytes.size() < 2 || bytes[0] != kEscChar) return;
-  add(std::string(bytes), event);
+  // A string the tables decode to the same key needs no entry; it takes back
+  // what an earlier name may have given it.
+  const BuiltInForm form = builtInFormAt(bytes);
+  if (form.kind == BuiltInForm::kKey && form.length == bytes.size() && form.event == event) {
+    if (auto same = terminalSequences_.find(bytes); same != terminalSequences_.end()) {
+      terminalSequences_.erase(same);
+    }
+    return;
+  }
+  terminalSequences_.insert_or_assign(std::string(bytes), event);
+  longestTerminalSequence_ = std::max(longestTerminalSequence_, bytes.size());
 }
 
 void KeyDecoder::feed(std::string_view bytes) {
@@ -386,7 +312,7 @@ void KeyDecoder::decode(bool final) {
     const Match match = unitAt(used, final);
     if (match.kind == Match::kIncomplete) break;
     if (match.kind == Match::kOverlong) {
-      events_.push_back(kUnknownKey);
+      events_.push_back(KeyEvent::unknown());
       skipping_ = true;
     } else {
       events_.push_back(match.event);
@@ -435,21 +361,35 @@ KeyDecoder::Match KeyDecoder::escapeAt(std::size_t pos, bool final, bool altAllo
 }
 
 // A known sequence, the longest one first; incomplete while what is held
-// could still grow into a longer one. No sequence is longer than the longest
-// known one, so no more than that is ever looked up.
+// could still grow into a longer one. The terminal's own strings win over a
+// built-in form of the same length.
 std::optional<KeyDecoder::Match> KeyDecoder::knownSequenceAt(std::string_view rest,
                                                              bool final) const {
-  const std::string_view head = rest.substr(0, longestSequence_);
-  if (!final && head.size() == rest.size()) {
-    auto longer = sequences_->lower_bound(head);
-    if (longer != sequences_->end() && longer->first == head) ++longer;
-    if (longer != sequences_->end() && std::string_view(longer->first).starts_with(head)) {
-      return Match::incomplete();
-    }
+  const BuiltInForm form = builtInFormAt(rest);
+  if (!final && (form.kind == BuiltInForm::kCutOff || startsTerminalSequence(rest))) {
+    return Match::incomplete();
   }
-  for (std::size_t length = head.size(); length >= 2; --length) {
-    auto found = sequences_->find(head.substr(0, length));
-    if (found != sequences_->end()) return Match::complete(length, found->second);
+  std::optional<Match> known;
+  if (form.kind == BuiltInForm::kKey) known = Match::complete(form.length, form.event);
+  if (const std::optional<Match> own = terminalSequenceAt(rest)) {
+    if (!known || own->length >= known->length) known = own;
+  }
+  return known;
+}
+
+bool KeyDecoder::startsTerminalSequence(std::string_view rest) const {
+  if (rest.size() >= longestTerminalSequence_) return false;
+  auto longer = terminalSequences_.lower_bound(rest);
+  if (longer != terminalSequences_.end() && longer->first == rest) ++longer;
+  return longer != terminalSequences_.end() && std::string_view(longer->first).starts_with(rest);
+}
+
+// No string is longer than the longest one, so no more than that is looked up.
+std::optional<KeyDecoder::Match> KeyDecoder::terminalSequenceAt(std::string_view rest) const {
+  for (std::size_t length = std::min(rest.size(), longestTerminalSequence_); length >= 2;
+       --length) {
+    auto found = terminalSequences_.find(rest.substr(0, length));
+    if (found != terminalSequences_.end()) return Match::complete(length, found->second);
   }
   return std::nullopt;
 }
@@ -466,9 +406,9 @@ KeyDecoder::Match KeyDecoder::controlSequenceAt(std::string_view rest, bool fina
     // The Linux console's Esc [ [ letter.
     if (rest.size() < 4) {
       if (!final) return Match::incomplete();
-      return Match::complete(rest.size(), kUnknownKey);
+      return Match::complete(rest.size(), KeyEvent::unknown());
     }
-    return Match::complete(4, kUnknownKey);
+    return Match::complete(4, KeyEvent::unknown());
   }
   // An unknown control sequence: parameters and intermediates (0x20..0x3F)
   // up to a final byte (0x40..0x7E). All of it is one unknown key, so none
@@ -477,11 +417,11 @@ KeyDecoder::Match KeyDecoder::controlSequenceAt(std::string_view rest, bool fina
     // With an Alt Esc in front, the held bytes stay within the bound.
     if (i + 1 >= kMaxHeldSequence) return Match::overlong(i);
     const auto c = static_cast<std::uint8_t>(rest[i]);
-    if (c >= 0x40 && c <= 0x7E) return Match::complete(i + 1, kUnknownKey);
-    if (c < 0x20 || c > 0x7E) return Match::complete(i, kUnknownKey);  // broken off
+    if (c >= 0x40 && c <= 0x7E) return Match::complete(i + 1, KeyEvent::unknown());
+    if (c < 0x20 || c > 0x7E) return Match::complete(i, KeyEvent::unknown());  // broken off
   }
   if (!final) return Match::incomplete();
-  return Match::complete(rest.size(), kUnknownKey);
+  return Match::complete(rest.size(), KeyEvent::unknown());
 }
 
 KeyDecoder::Match KeyDecoder::utf8At(std::size_t pos, bool final) const {
@@ -499,27 +439,27 @@ KeyDecoder::Match KeyDecoder::utf8At(std::size_t pos, bool final) const {
     length = 4;
     codePoint = lead & 0x07;
   } else {
-    return Match::complete(1, kUnknownKey);  // a stray continuation or invalid lead
+    return Match::complete(1, KeyEvent::unknown());  // a stray continuation or invalid lead
   }
   for (std::size_t i = 1; i < length; ++i) {
     if (i >= rest.size()) {
       if (!final) return Match::incomplete();
-      return Match::complete(rest.size(), kUnknownKey);
+      return Match::complete(rest.size(), KeyEvent::unknown());
     }
     const auto c = static_cast<std::uint8_t>(rest[i]);
-    if ((c & 0xC0) != 0x80) return Match::complete(i, kUnknownKey);
+    if ((c & 0xC0) != 0x80) return Match::complete(i, KeyEvent::unknown());
     codePoint = (codePoint << 6) | (c & 0x3F);
   }
   const bool overlong = (length == 3 && codePoint < 0x800) || (length == 4 && codePoint < 0x10000);
   const bool invalid = codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF);
-  if (overlong || invalid) return Match::complete(length, kUnknownKey);
+  if (overlong || invalid) return Match::complete(length, KeyEvent::unknown());
   const std::optional<std::uint8_t> byte = cp437::fromUnicode(codePoint);
   if (!byte) {
-    return Match::complete(length, kUnknownKey);
+    return Match::complete(length, KeyEvent::unknown());
   }
   // A glyph of a control byte is told apart from the control key itself: the
   // line editor decides what it is.
-  return Match::complete(length, KeyEvent{*byte, *byte < 32 ? scan::kTypedGlyph : std::uint8_t{0}});
+  return Match::complete(length, *byte < 32 ? KeyEvent::typedGlyph(*byte) : KeyEvent{*byte, 0});
 }
 
 }  // namespace rp

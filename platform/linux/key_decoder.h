@@ -7,7 +7,6 @@
 #include <deque>
 #include <functional>
 #include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,9 +27,7 @@ class KeyDecoder {
   using CapabilityLookup = std::function<const char*(const char* name)>;
 
   // Knows the xterm, VT220, rxvt and Linux console key sequences.
-  KeyDecoder();
-  KeyDecoder(const KeyDecoder&) = default;
-  KeyDecoder& operator=(const KeyDecoder&) = default;
+  KeyDecoder() = default;
 
   // Adds the key strings the terminal's own description names; they take
   // precedence over the built-in forms.
@@ -79,25 +76,15 @@ class KeyDecoder {
   std::optional<Match> knownSequenceAt(std::string_view rest, bool final) const;
   Match controlSequenceAt(std::string_view rest, bool final) const;
   Match utf8At(std::size_t pos, bool final) const;
+  // The terminal's own key strings: what is held may still grow into one,
+  // and the longest one that what is held starts with.
+  bool startsTerminalSequence(std::string_view rest) const;
+  std::optional<Match> terminalSequenceAt(std::string_view rest) const;
 
-  struct BuiltInForms {};
-  explicit KeyDecoder(BuiltInForms);
-  static const KeyDecoder& builtIn();
-
-  void add(std::string bytes, KeyEvent event);
-  void addCursorPadKeys();
-  void addFunctionKeys();
-  void addVt220Keys();
-  void addRxvtKeys();
-  // The terminal's own key strings: a capability name and its event.
-  using TakeKey = std::function<void(const char* name, KeyEvent event)>;
-  static void addTerminfoPadKeys(const TakeKey& take);
-  static void addTerminfoModifiedKeys(const TakeKey& take);
-  static void addTerminfoFunctionKeys(const TakeKey& take);
-
-  using SequenceTable = std::map<std::string, KeyEvent, std::less<>>;
-  std::shared_ptr<SequenceTable> sequences_;
-  std::size_t longestSequence_ = 0;
+  // Only the key strings of the terminal's description that differ from
+  // the built-in forms, which are decoded from the tables.
+  std::map<std::string, KeyEvent, std::less<>> terminalSequences_;
+  std::size_t longestTerminalSequence_ = 0;
   std::string pending_;
   bool skipping_ = false;  // inside the rest of an overlong sequence
   std::deque<KeyEvent> events_;

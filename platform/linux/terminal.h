@@ -80,7 +80,7 @@ class NullScreen : public TextScreen {
 class NullKeyboard : public Keyboard {
  public:
   bool available() const override { return false; }
-  KeyEvent readKey() override { return {0, scan::kUnknown}; }
+  KeyEvent readKey() override { return KeyEvent::unknown(); }
   bool keyWaiting() override { return false; }
   void discardWaiting() override {}
 };

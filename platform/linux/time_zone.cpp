@@ -11,9 +11,11 @@
 
 namespace rp {
 
-LinuxTimeZone::LinuxTimeZone() { tzset(); }
-
 std::optional<TimeZone::Offset> LinuxTimeZone::offsetAt(std::int64_t instant) {
+  if (!read_) {
+    tzset();
+    read_ = true;
+  }
   if (instant < std::numeric_limits<std::time_t>::min() ||
       instant > std::numeric_limits<std::time_t>::max()) {
     return std::nullopt;

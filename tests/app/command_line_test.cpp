@@ -36,8 +36,38 @@ Settings version() {
   return s;
 }
 
+Settings world() {
+  Settings s;
+  s.world = true;
+  return s;
+}
+
+Settings route(const char* file, std::optional<std::string> name) {
+  Settings s;
+  s.routeFile = file;
+  s.routeName = std::move(name);
+  return s;
+}
+
+Settings last() {
+  Settings s;
+  s.last = true;
+  return s;
+}
+
+Settings table(const char* file) {
+  Settings s;
+  s.table = file;
+  return s;
+}
+
 const Vector kVectors[] = {
     {{}, true, Settings{}},
+    {{"--world"}, true, world()},
+    // --world is a switch: no value, once.
+    {{"--world=yes"}, false, {}},
+    {{"--world", "--help"}, false, {}},
+    {{"--World"}, false, {}},
     {{"--help"}, true, help()},
     {{"-h"}, true, help()},
     {{"--version"}, true, version()},
@@ -63,6 +93,26 @@ const Vector kVectors[] = {
     {{""}, false, {}},
     {{"trip.txt"}, false, {}},
     {{"trip.txt", "--help"}, false, {}},
+    // A route file, the last trip, a route by name, the table.
+    {{"plan.gpx"}, true, route("plan.gpx", std::nullopt)},
+    {{"charts/Plan.GPX"}, true, route("charts/Plan.GPX", std::nullopt)},
+    {{"--route", "Home", "plan.gpx"}, true, route("plan.gpx", "Home")},
+    {{"plan.gpx", "--route=Home"}, true, route("plan.gpx", "Home")},
+    {{"--last"}, true, last()},
+    {{"--table", "plan.gpx"}, true, table("plan.gpx")},
+    {{"--table", "-"}, true, table("-")},
+    {{"--table=-"}, true, table("-")},
+    {{".gpx"}, false, {}},
+    {{"charts/.gpx"}, false, {}},
+    {{"plan.gpx", "other.gpx"}, false, {}},
+    {{"plan.gpx", "--last"}, false, {}},
+    {{"--table", "a.gpx", "b.gpx"}, false, {}},
+    {{"--table", "a.gpx", "--last"}, false, {}},
+    {{"--table"}, false, {}},
+    {{"--route", "Home"}, false, {}},
+    {{"--route", "a", "--route", "b", "plan.gpx"}, false, {}},
+    {{"--last=yes"}, false, {}},
+    {{"plan.gpx", "--help"}, false, {}},
 };
 
 TEST(CommandLineTest, EveryVectorGivesItsSettingsOrIsRefused) {
@@ -73,16 +123,73 @@ TEST(CommandLineTest, EveryVectorGivesItsSettingsOrIsRefused) {
     if (!line.understood()) continue;
     EXPECT_EQ(line.settings.help, vector.settings.help);
     EXPECT_EQ(line.settings.version, vector.settings.version);
+    EXPECT_EQ(line.settings.world, vector.settings.world);
+    EXPECT_EQ(line.settings.routeFile, vector.settings.routeFile);
+    EXPECT_EQ(line.settings.routeName, vector.settings.routeName);
+    EXPECT_EQ(line.settings.last, vector.settings.last);
+    EXPECT_EQ(line.settings.table, vector.settings.table);
   }
 }
 
 TEST(CommandLineTest, ARefusalSaysWhatWasWrong) {
-  const std::vector<const char*> unknown{"--speed"};
-  EXPECT_EQ(parseCommandLine(unknown).error, "unknown argument: --speed");
+  const std::vector<const char*> unknown{"--sped"};
+  EXPECT_EQ(parseCommandLine(unknown).error, "unknown argument: --sped");
   const std::vector<const char*> withValue{"--help=1"};
   EXPECT_EQ(parseCommandLine(withValue).error, "--help takes no value");
   const std::vector<const char*> notAlone{"--version", "--version"};
   EXPECT_EQ(parseCommandLine(notAlone).error, "--version stands alone");
+  const std::vector<const char*> text{"trip.txt"};
+  EXPECT_EQ(parseCommandLine(text).error, "a route file's name ends in .gpx: trip.txt");
+  const std::vector<const char*> lastAndFile{"--last", "a.gpx"};
+  EXPECT_EQ(parseCommandLine(lastAndFile).error, "--last is the route file: no other with it");
+  const std::vector<const char*> nameAlone{"--route", "Home"};
+  EXPECT_EQ(parseCommandLine(nameAlone).error, "--route needs a route file");
+}
+
+TEST(CommandLineTest, ThePassagePlanOptions) {
+  const std::vector<const char*> all{"--speed", "6.5", "--depart=2027-06-14T12:00-04:00",
+                                     "--variation", "14.5W"};
+  const CommandLine line = parseCommandLine(all);
+  ASSERT_TRUE(line.understood()) << line.error;
+  EXPECT_TRUE(line.settings.planned());
+  EXPECT_EQ(line.settings.speed, parseSpeed("6.5"));
+  EXPECT_EQ(line.settings.departure, parseDeparture("2027-06-14T12:00-04:00"));
+  EXPECT_EQ(line.settings.departureAsTyped, "2027-06-14T12:00-04:00");
+  EXPECT_EQ(line.settings.variation, parseVariation("14.5W"));
+  EXPECT_FALSE(parseCommandLine(std::vector<const char*>{}).settings.planned());
+  // The later of two values holds.
+  const CommandLine twice = parseCommandLine(std::vector<const char*>{"--speed=5", "--speed=6"});
+  EXPECT_EQ(twice.settings.speed, parseSpeed("6"));
+}
+
+TEST(CommandLineTest, ARefusedValueIsItsOwnOneLineMessage) {
+  struct Case {
+    std::vector<const char*> arguments;
+    const char* option;
+  };
+  for (const Case& c : {
+           Case{{"--speed", "0"}, "--speed"},
+           Case{{"--speed", "-3"}, "--speed"},
+           Case{{"--speed=abc"}, "--speed"},
+           Case{{"--speed", "1e400"}, "--speed"},
+           Case{{"--speed", ""}, "--speed"},
+           Case{{"--depart", "2027-02-30T06:00"}, "--depart"},
+           Case{{"--depart", "06:00"}, "--depart"},
+           Case{{"--variation", "200W"}, "--variation"},
+           Case{{"--variation=14.5X"}, "--variation"},
+           Case{{"--speed", "6.5", "--variation", "14.5X"}, "--variation"},
+       }) {
+    SCOPED_TRACE(shown(c.arguments));
+    const CommandLine line = parseCommandLine(c.arguments);
+    EXPECT_FALSE(line.understood());
+    EXPECT_TRUE(line.valueRefused);
+    EXPECT_EQ(line.error.rfind(std::string("routeplotter: ") + c.option + " \"", 0), 0U)
+        << line.error;
+  }
+  // Without its value the option is a usage error, as any other slip.
+  const CommandLine bare = parseCommandLine(std::vector<const char*>{"--speed"});
+  EXPECT_FALSE(bare.understood());
+  EXPECT_FALSE(bare.valueRefused);
 }
 
 // The two streams of one answer, in memory.
@@ -136,8 +243,10 @@ TEST_F(Answer, ShortHIsHelp) {
 // terminal would wrap.
 TEST(HelpTextTest, NamesEveryOptionAndFitsEightyColumns) {
   const std::string text = helpText();
-  for (const char* entry : {"\n  -h, --help          ", "\n  --version           ",
-                            "\n  ROUTEPLOTTER_LPT1   ", "\n  NO87                "}) {
+  for (const char* entry :
+       {"\n  -h, --help          ", "\n  --version           ", "\n  --route             ",
+        "\n  --last              ", "\n  --table             ", "\n  ROUTEPLOTTER_LPT1   ",
+        "\n  NO87                "}) {
     EXPECT_NE(text.find(entry), std::string::npos) << entry;
   }
   std::size_t start = 0;
@@ -151,7 +260,14 @@ TEST_F(Answer, ARefusedLineIsTheUsageLineOnStandardErrorWithStatusTwo) {
   EXPECT_EQ(answer({"-x"}), 2);
   EXPECT_EQ(contents(out_), "");
   EXPECT_EQ(contents(err_), usageLine());
-  EXPECT_EQ(usageLine(), "usage: routeplotter [--help | --version]\n");
+  EXPECT_EQ(usageLine(),
+            "usage: routeplotter [OPTION]... [ROUTE.gpx]   (routeplotter --help tells them)\n");
+}
+
+TEST_F(Answer, ARefusedValueIsAnsweredWithItsRefusalAndStatusTwo) {
+  EXPECT_EQ(answer({"--speed", "abc"}), 2);
+  EXPECT_EQ(contents(out_), "");
+  EXPECT_EQ(contents(err_), speedRefusal("abc") + "\n");
 }
 
 TEST_F(Answer, NoOptionRunsTheProgramAndWritesNothing) {

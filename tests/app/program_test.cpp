@@ -23,9 +23,9 @@ class ProgramTest : public ::testing::Test {
     handles.input = std::move(input);
   }
 
-  int run() {
+  int run(const Settings& settings = {}) {
     try {
-      runProgram(PlatformRoles{screen, tone, keyboard, handles, devices, process});
+      runProgram(PlatformRoles{screen, tone, keyboard, handles, devices, process}, settings);
     } catch (const ProcessExited& exited) {
       return exited.status;
     }
@@ -220,6 +220,65 @@ TEST_F(ProgramTest, NoScreenOfItsOwnFailsAtTheFirstConsoleOperation) {
   EXPECT_EQ(run(), -1);
   const std::regex report(
       "^\r\nDevice unavailable in module WPT      at address [0-9A-F]{4}:[0-9A-F]{4}\r\n$");
+  EXPECT_TRUE(std::regex_search(handles.output, report)) << handles.output;
+}
+
+Settings worldRun() {
+  Settings settings;
+  settings.world = true;
+  return settings;
+}
+
+TEST_F(ProgramTest, AWorldSessionInStreamModeWritesExactlyTheseBytes) {
+  // Ouistreham from Le Havre across Greenwich, with a slip on the way.
+  bothRedirected(
+      "0\r\n49 29.00N 0 06.00E\r\n1\n49 17.00N 0 15.00\n49 17.00N 0 15.00W\nq\nn\nn\nq\n");
+  EXPECT_EQ(run(worldRun()), 0);
+  const std::string banner =
+      "                           ROUTEPLOTTER\r\n"
+      "\r\n"
+      "                 Input leg# (0 for origin) or <q> to quit\r\n"
+      "             Input latitude longitude with N or S and E or W:\r\n"
+      "           41 30.00N 071 00.00W   33 51.5S 151 12.7E   41.5N 71W\r\n"
+      "            (blanks, degree and minute marks as you write them)\r\n"
+      "             Data may be edited by reentering leg# at any time\r\n"
+      "                         50 legs maximum\r\n"
+      "\r\n";
+  EXPECT_EQ(handles.output, banner +
+                                "leg:0\r\n"
+                                "latitude longitude : 49 29.00N 0 06.00E\r\n"
+                                "  = 49\xF8"
+                                "29.00'N  000\xF8"
+                                "06.00'E\r\n"
+                                "leg:1\r\n"
+                                "latitude longitude : 49 17.00N 0 15.00\r\n"
+                                "Input not valid - try again\r\n"
+                                "latitude longitude : 49 17.00N 0 15.00W\r\n"
+                                "  = 49\xF8"
+                                "17.00'N  000\xF8"
+                                "15.00'W\r\n"
+                                "leg:q\r\n"
+                                "\r\n\r\n"
+                                "Leg Latitude    Longitude     N Miles    Cum NM Bearing\r\n\r\n"
+                                " 0: 49\xF8"
+                                "29.00'N  000\xF8"
+                                "06.00'E      0.00      0.00    0.0\xF8\r\n"
+                                " 1: 49\xF8"
+                                "17.00'N  000\xF8"
+                                "15.00'W     18.19     18.19  228.7\xF8\r\n"
+                                "\r\n"
+                                "Edit data (y/n)? n\r\n" +
+                                "Printout (y/n)? n\r\n" + kAnotherRun + "q\r\n");
+  EXPECT_EQ(tone.tones.size(), 1U);
+}
+
+TEST_F(ProgramTest, AWorldRunThatEndsAtThePositionPromptReportsThePastEnd) {
+  // Refused lines never lead back to "leg:": the input runs out at the prompt.
+  bothRedirected("1\n91N 71W\n");
+  EXPECT_EQ(run(worldRun()), -1);
+  const std::regex report(
+      "latitude longitude : 91N 71W\r\nInput not valid - try again\r\nlatitude longitude : "
+      "\r\nInput past end of file in module WPT      at address [0-9A-F]{4}:[0-9A-F]{4}\r\n$");
   EXPECT_TRUE(std::regex_search(handles.output, report)) << handles.output;
 }
 

@@ -1,11 +1,14 @@
 """Running the real routeplotter binary: in tmux for the screen and keys, and
 with redirected standard handles for stream mode."""
 
+import array
+import fcntl
 import os
 import shlex
 import shutil
 import subprocess
 import tempfile
+import termios
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -67,7 +70,8 @@ ANOTHER_RUN = "Another run: Edit data, Delete all prior data, or Quit (e/d/q)? "
 
 class Tmux:
     """One program run in a private tmux server, with the shell's terminal
-    modes recorded before and after it and every bell counted."""
+    modes recorded before and after it and every byte it sends the terminal
+    kept, to count its bells in."""
 
     def __init__(self, columns=80, rows=25, env=None, term="tmux-256color",
                  command=None, redirect=""):
@@ -77,12 +81,16 @@ class Tmux:
         self.columns = columns
         self.rows = rows
         self.status_file = os.path.join(self.dir, "status")
-        self.bell_file = os.path.join(self.dir, "bells")
+        self.output_file = os.path.join(self.dir, "output")
+        self.marks = 0
         self.before = os.path.join(self.dir, "stty-before")
         self.after = os.path.join(self.dir, "stty-after")
         settings = dict(UTF8_ENV)
         settings.update(NO_PRINT_SERVICE)
         settings["TERM"] = term
+        # A run at the keyboard keeps its last trip: in the test's folder,
+        # never in the user's own.
+        settings["XDG_STATE_HOME"] = os.path.join(self.dir, "state")
         settings.update(env or {})
         assignments = " ".join(f"{k}={shlex.quote(v)}" for k, v in settings.items())
         program = command or shlex.quote(BINARY)
@@ -92,9 +100,9 @@ class Tmux:
         server_env.update(UTF8_ENV)
         self._tmux("-f", "/dev/null", "new-session", "-d", "-x", str(columns), "-y", str(rows),
                    "-s", "main", "sh", "-c", script, env=server_env)
-        self._tmux("set-option", "-g", "monitor-bell", "on")
-        self._tmux("set-option", "-g", "bell-action", "any")
-        self._tmux("set-hook", "-g", "alert-bell", f"run-shell 'echo bell >> {self.bell_file}'")
+        self._tmux("pipe-pane", "-O", "-t", "main", f"cat >> {shlex.quote(self.output_file)}")
+        self.shell = int(self._tmux("display-message", "-p", "-t", "main", "#{pane_pid}"))
+        self.tty = self._tmux("display-message", "-p", "-t", "main", "#{pane_tty}").strip()
 
     def _tmux(self, *args, env=None):
         return subprocess.run(["tmux", "-u", "-S", self.socket, *args], check=True,
@@ -158,12 +166,99 @@ class Tmux:
         return self.wait_text("Trip Title : ")
 
     def leave_closing_prompt(self):
-        """At the closing prompt after a Break or a failure: waits out the
-        keys the prompt discards, presses one, returns the exit status."""
+        """At the closing prompt after a Break or a failure: waits until the
+        prompt has discarded the keys pressed before it and waits for one,
+        presses one, returns the exit status."""
         rows = self.wait_text("Hit any key to return to system")
-        time.sleep(0.7)
+        self.wait_idle()
         self.keys("x")
         return self.wait_exit(), rows
+
+    def ended(self):
+        return os.path.exists(self.after) and os.path.getsize(self.after) > 0
+
+    def program_pid(self):
+        """The program's pid while it runs: the last of the pane shell's line
+        of children (a shell of the test's own command may stand between)."""
+        pid = self.shell
+        while True:
+            try:
+                with open(f"/proc/{pid}/task/{pid}/children") as f:
+                    children = f.read().split()
+            except OSError:
+                return None
+            if len(children) != 1:
+                return pid if pid != self.shell else None
+            pid = int(children[0])
+
+    def unread_input(self):
+        """The bytes typed that the program has not read yet."""
+        fd = os.open(self.tty, os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
+        try:
+            count = array.array("i", [0])
+            fcntl.ioctl(fd, termios.FIONREAD, count)
+            return count[0]
+        finally:
+            os.close(fd)
+
+    def idle(self):
+        """The program has ended, or waits for a key (blocked in poll) with
+        every typed byte read: all it does in answer to the keys so far is
+        done and sent to the terminal."""
+        if self.ended():
+            return True
+        return self.waiting_in() == "do_sys_poll" and self.unread_input() == 0
+
+    def wait_idle(self, timeout=10.0):
+        deadline = time.time() + timeout
+        while not self.idle():
+            if time.time() > deadline:
+                raise AssertionError("the program did not come to wait for a key (seen in "
+                                     "/proc/PID/wchan):\n" + "\n".join(self.screen()))
+            time.sleep(0.01)
+
+    def waiting_in(self):
+        """Where in the kernel the program waits ("do_sys_poll" for a key,
+        "wait_woken" for a write to a terminal line that is stopped), or
+        None while it runs or after it ended."""
+        pid = self.program_pid()
+        try:
+            with open(f"/proc/{pid}/wchan") as f:
+                where = f.read().strip()
+        except (OSError, TypeError):
+            return None
+        return where if where != "0" else None
+
+    def resize(self, columns, rows):
+        """The window resized, and once the terminal line has the new size
+        (tmux applies it a moment later, and the program is signalled then),
+        the program done with it."""
+        self._tmux("resize-window", "-t", "main", "-x", str(columns), "-y", str(rows))
+        deadline = time.time() + 10
+        while True:
+            width, height = map(int, self._tmux("display-message", "-p", "-t", "main",
+                                                "#{pane_width} #{pane_height}").split())
+            fd = os.open(self.tty, os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
+            try:
+                size = fcntl.ioctl(fd, termios.TIOCGWINSZ, b"\0" * 8)
+            finally:
+                os.close(fd)
+            line_rows, line_columns = array.array("H", size)[:2]
+            if width == columns and (line_columns, line_rows) == (width, height):
+                break
+            if time.time() > deadline:
+                raise AssertionError(f"the terminal line did not take {columns}x{rows}")
+            time.sleep(0.01)
+        self.wait_idle()
+
+    def output(self):
+        """Every byte the program has sent the terminal that tmux has passed
+        on so far."""
+        try:
+            with open(self.output_file, "rb") as f:
+                return f.read()
+        except FileNotFoundError:
+            return b""
 
     def wait_exit(self, timeout=10.0):
         deadline = time.time() + timeout
@@ -175,19 +270,28 @@ class Tmux:
             return int(f.read().strip())
 
     def bells(self, at_least=1, timeout=5.0):
-        """The bells rung so far, once at least that many have come (tmux
-        runs the alert hook a moment after the bell) and a while has passed
-        for any more to arrive."""
-        def count():
-            if not os.path.exists(self.bell_file):
-                return 0
-            with open(self.bell_file) as f:
-                return len(f.read().split())
+        """The bells rung so far, once at least that many have come (or at
+        the timeout) and the program is idle. Every byte it sent before is
+        counted: a mark of the test's own (a control string the terminal
+        ignores) is written to the terminal after them, and when the mark
+        comes through, so has everything before it."""
         deadline = time.time() + timeout
-        while count() < at_least and time.time() < deadline:
-            time.sleep(0.05)
-        time.sleep(0.3)
-        return count()
+        while self.output().count(b"\a") < at_least and time.time() < deadline:
+            time.sleep(0.01)
+        self.wait_idle()
+        self.marks += 1
+        mark = f"\x1bProutepl-mark-{self.marks}\x1b\\".encode()
+        fd = os.open(self.tty, os.O_WRONLY | os.O_NOCTTY)
+        try:
+            os.write(fd, mark)
+        finally:
+            os.close(fd)
+        deadline = time.time() + 10
+        while mark not in self.output():
+            if time.time() > deadline:
+                raise AssertionError("the terminal passed nothing on")
+            time.sleep(0.01)
+        return self.output().split(mark)[0].count(b"\a")
 
     def modes_restored(self):
         with open(self.before) as f, open(self.after) as g:
@@ -218,13 +322,13 @@ def read_pid(pidfile, timeout=5.0):
     raise AssertionError("no pid in " + pidfile)
 
 
-def run_stream(data, env=None, timeout=20):
+def run_stream(data, env=None, timeout=20, args=()):
     """The program with both handles redirected and no terminal at all."""
     settings = dict(os.environ)
     settings.update(NO_PRINT_SERVICE)
     settings.update(env or {})
-    return subprocess.run([*EMULATOR, BINARY], input=data, capture_output=True, env=settings,
-                          timeout=timeout, start_new_session=True)
+    return subprocess.run([*EMULATOR, BINARY, *args], input=data, capture_output=True,
+                          env=settings, timeout=timeout, start_new_session=True)
 
 
 def lines_input(*lines):

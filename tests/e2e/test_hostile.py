@@ -91,7 +91,7 @@ class ClosedStandardHandles(WithPid):
                 else:
                     # Output goes nowhere: the screen is cleared and shows only
                     # the echo of typing.
-                    time.sleep(0.5)
+                    t.wait_idle()
                 links = self.descriptors(self.pid())
                 for fd in (0, 1):
                     self.assertNotEqual(links[fd], "/dev/tty", links)
@@ -101,10 +101,7 @@ class ClosedStandardHandles(WithPid):
                 self.assertNotIn("pwned", pane_title)
                 for answer in trip_keys("Closed " + redirect):
                     t.line(answer)
-                    if dialogue:
-                        time.sleep(0.05)
-                    else:
-                        time.sleep(0.15)
+                    t.wait_idle()
                 self.assertEqual(t.wait_exit(), 0)
                 self.assertTrue(t.modes_restored())
                 self.assertEqual(self.printed(),
@@ -154,7 +151,10 @@ class BlockedPrinter(WithPid):
         t.to_title_prompt()
         termios.tcflow(slave, termios.TCOOFF)
         t.line("Slow printer")
-        time.sleep(0.5)
+        deadline = time.time() + 10
+        while t.waiting_in() != "wait_woken":
+            self.assertLess(time.time(), deadline, "the printout did not come to wait")
+            time.sleep(0.01)
         cursor_shown = t._tmux("display-message", "-p", "-t", "main", "#{cursor_flag}").strip()
         self.assertEqual(cursor_shown, "0", "the cursor shows while the printout waits")
         termios.tcflow(slave, termios.TCOON)
@@ -211,18 +211,19 @@ class OnAPseudoTerminal:
             pass
         os.kill(self.pid, sig)
 
-    def wait(self, timeout):
-        """The program's end status, or None while it runs; its output is
-        read all the while so that it never waits for the terminal."""
+    def wait(self, timeout, until=lambda: False):
+        """The program's end status, or None while it runs: once until()
+        holds, or at the timeout. Its output is read all the while so that it
+        never waits for the terminal."""
         deadline = time.time() + timeout
         while True:
             pid, status = os.waitpid(self.pid, os.WNOHANG)
             if pid == self.pid:
                 self.status = status
                 return status
-            if time.time() > deadline:
+            if until() or time.time() > deadline:
                 return None
-            ready, _, _ = select.select([self.master], [], [], 0.02)
+            ready, _, _ = select.select([self.master], [], [], 0.002)
             if ready:
                 try:
                     os.read(self.master, 65536)
@@ -277,7 +278,9 @@ class SignalsAtEveryMoment(unittest.TestCase):
 
     def test_interrupt_signals_are_ignored_at_every_moment(self):
         def check(sig, program):
-            status = program.wait(0.15)
+            # The signals are ignored before the terminal goes raw: once it is
+            # raw, the signal can no longer end the program.
+            status = program.wait(5, until=lambda: not program.modes_restored())
             if status is not None:
                 # Only before the program's own code ran (in the loader) can
                 # the default action end it, and then the terminal was never
@@ -285,9 +288,6 @@ class SignalsAtEveryMoment(unittest.TestCase):
                 self.assertTrue(ended_by(status, sig), status)
                 self.assertTrue(program.modes_restored())
                 return
-            deadline = time.time() + 5
-            while program.modes_restored() and time.time() < deadline:
-                time.sleep(0.01)
             self.assertFalse(program.modes_restored(), "raw while it runs")
             os.kill(program.pid, signal.SIGTERM)
             status = program.wait(5)
@@ -319,8 +319,7 @@ class Resize(WithPid):
         t.type("1")
         before = t.wait_text("leg:1")
         for columns, rows in ((100, 30), (70, 20), (80, 25)):
-            t._tmux("resize-window", "-t", "main", "-x", str(columns), "-y", str(rows))
-            time.sleep(0.4)
+            t.resize(columns, rows)
         t.type("2")
         after = t.wait_text("leg:12")
         self.assertEqual(after[:9], banner_rows())

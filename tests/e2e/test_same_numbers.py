@@ -25,6 +25,9 @@ SANITIZED = os.environ.get("ROUTEPLOTTER_SANITIZED", "") == "1"
 SEED = 20261222
 RANDOM_TRIPS = 300
 MERIDIAN_TRIPS = 60
+# The world run (--world): positions in every hemisphere.
+WORLD_TRIPS = 200
+WORLD_DATE_LINE_TRIPS = 40
 
 START = "413000 710000"
 
@@ -127,6 +130,56 @@ def session_script(rng):
     return lines
 
 
+def world_coordinate(rng, limit, positive, negative, degree_digits):
+    """A coordinate to the hundredth of a minute in one of the world run's
+    forms, either hemisphere; now and then on the limit or on zero."""
+    r = rng.random()
+    hundredths = (0 if r < 0.03 else limit * 6000 if r < 0.06
+                  else rng.randint(0, limit * 6000))
+    degrees, rest = divmod(hundredths, 6000)
+    letter = rng.choice([positive, negative])
+    minutes = "%02d.%02d" % divmod(rest, 100)
+    form = rng.random()
+    if form < 0.4:
+        return "%0*d %s%s" % (degree_digits, degrees, minutes, letter)
+    if form < 0.6:
+        return "%s%d\xf8%s'" % (letter, degrees, minutes)
+    if form < 0.8:
+        return "%0*d%s%s" % (degree_digits, degrees, minutes, letter)
+    return "%.6f%s" % (hundredths / 6000, letter.lower())
+
+
+def world_position(rng):
+    return (world_coordinate(rng, 90, "N", "S", 2) + " "
+            + world_coordinate(rng, 180, "W", "E", 3))
+
+
+def date_line_trip(rng):
+    """Legs to and fro across the date line, where the difference of
+    longitude is taken the short way round."""
+    trip = []
+    for _ in range(rng.randint(2, 13)):
+        latitude = world_coordinate(rng, 60, "N", "S", 2)
+        side = rng.choice(["E", "W"])
+        trip.append("%s %d %02d.%02d%s" % (latitude, rng.randint(170, 179),
+                                          rng.randint(0, 59), rng.randint(0, 99), side))
+    return trip
+
+
+def world_script(rng):
+    trips = [date_line_trip(rng) for _ in range(WORLD_DATE_LINE_TRIPS)]
+    for _ in range(WORLD_TRIPS):
+        legs = rng.choice([1, 2, 3, 5, 8, 13]) if rng.random() < 0.95 else 50
+        trips.append([world_position(rng) for _ in range(legs + 1)])
+    lines = []
+    for number, trip in enumerate(trips):
+        for leg, position in enumerate(trip):
+            lines += [str(leg), position]
+        lines += ["q", "n", "y", "world trip %d" % number]
+        lines.append("d" if number + 1 < len(trips) else "q")
+    return lines, len(trips)
+
+
 def failing_script(positions):
     # After the failure nothing more is read; the rest only keeps a run
     # that does not fail from waiting.
@@ -140,11 +193,12 @@ class Outputs:
         self.command = command
         self.folder = folder
 
-    def run(self, name, lines):
+    def run(self, name, lines, args=()):
         printer = os.path.join(self.folder, name + ".lpt")
         open(printer, "wb").close()
         settings = dict(os.environ, ROUTEPLOTTER_LPT1=printer, LANG="C.UTF-8", LC_ALL="C.UTF-8")
-        result = subprocess.run(self.command, input=lines_input(*lines), capture_output=True,
+        result = subprocess.run([*self.command, *args], input=lines_input(*lines),
+                                capture_output=True,
                                 env=settings, timeout=600, start_new_session=True)
         with open(printer, "rb") as f:
             printed = f.read()
@@ -178,10 +232,10 @@ class SameNumbersOnEveryMachine(unittest.TestCase):
     def tearDownClass(cls):
         cls.folder.cleanup()
 
-    def compare(self, name, lines, reference):
-        status, stdout, printed = self.ours.run(name, lines)
+    def compare(self, name, lines, reference, args=()):
+        status, stdout, printed = self.ours.run(name, lines, args)
         if reference is not None:
-            ref_status, ref_stdout, ref_printed = reference.run(name + ".reference", lines)
+            ref_status, ref_stdout, ref_printed = reference.run(name + ".reference", lines, args)
             self.assertEqual(status, ref_status, name)
             # On a difference, the first differing line, not megabytes.
             for ours, theirs in zip(stdout.split(b"\n"), ref_stdout.split(b"\n")):
@@ -209,6 +263,17 @@ class SameNumbersOnEveryMachine(unittest.TestCase):
         self.assertEqual(stdout.count(b"Printout (y/n)? "), trips)
         # The edge rows show their figures: due north, then due south.
         self.assertIn(b" 1:  42~ 30.00'    71~  0.00'     60.00     60.00      0.0~", printed)
+        if reference is None:
+            self.skipTest(NO_SECOND_MACHINE)
+
+    def test_world_session_of_trips(self):
+        reference = self.reference()
+        lines, trips = world_script(random.Random(SEED + 18))
+        status, stdout, printed = self.compare("world", lines, reference, ("--world",))
+        self.assertEqual(status, 0)
+        self.assertEqual(printed.count(b"Leg Latitude    Longitude"), trips)
+        # Every position was taken at once: no refusal in the whole session.
+        self.assertNotIn(b"Input not valid", stdout)
         if reference is None:
             self.skipTest(NO_SECOND_MACHINE)
 

@@ -43,13 +43,19 @@ void FakeScreen::scrollUp(int top, int bottom, int count) {
 }
 
 void FakeScreen::setCursor(ScreenPosition at) {
-  ++setCursorCalls;
+  if (toldCursor_ != at) {
+    ++setCursorCalls;
+    toldCursor_ = at;
+  }
   cursor = at;
 }
 
 void FakeScreen::setCursorShape(CursorShape newShape) {
+  if (toldShape_ != newShape) {
+    shapeHistory.push_back(newShape);
+    toldShape_ = newShape;
+  }
   shape = newShape;
-  shapeHistory.push_back(newShape);
 }
 
 std::string FakeScreen::row(int r) const { return cells_.at(static_cast<std::size_t>(r - 1)); }

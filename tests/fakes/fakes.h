@@ -23,7 +23,9 @@
 
 namespace rp::testing {
 
-// A cell grid that records the cursor, its shape and the calls made.
+// A cell grid that records the cursor, its shape and the calls made. A
+// cursor move or a shape counts when it changes what the screen shows, as
+// it does on a terminal.
 class FakeScreen : public TextScreen {
  public:
   explicit FakeScreen(int columns = 80, int rows = 25);
@@ -68,6 +70,8 @@ class FakeScreen : public TextScreen {
   int columns_;
   int rows_;
   std::vector<std::string> cells_;
+  std::optional<ScreenPosition> toldCursor_;
+  std::optional<CursorShape> toldShape_;
 };
 
 class FakeTone : public Tone {

@@ -18,7 +18,8 @@ inline mpq_class exactly(Extended x) {
   const std::uint64_t significand = x.significand();
   mpz_class m;
   mpz_import(m.get_mpz_t(), 1, 1, sizeof significand, 0, 0, &significand);
-  const int lastBit = (x.biasedExponent() > 1 ? x.biasedExponent() : 1) - Extended::kExponentBias - 63;
+  const int lastBit =
+      (x.biasedExponent() > 1 ? x.biasedExponent() : 1) - Extended::kExponentBias - 63;
   const mpq_class magnitude = mpq_class(m) * powerOfTwo(lastBit);
   return x.signBit() ? mpq_class(-magnitude) : magnitude;
 }
@@ -47,7 +48,7 @@ inline Extended roundedToFormat(const mpq_class& q, bool negativeZero = false) {
   e += static_cast<long>(zeros);
   std::uint64_t m = 0;
   mpz_export(&m, nullptr, -1, sizeof m, 0, 0, n.get_mpz_t());
-  return extended_detail::compose(negative, m, static_cast<int>(e));
+  return Extended::fromBits(extended_bits::compose(negative, m, static_cast<int>(e)));
 }
 
 }  // namespace rp::model

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "services/extended_literal.h"
 #include "services/extended_mpfr.h"
 #include "tests/services/extended_model.h"
 
@@ -244,15 +245,27 @@ TEST(ExtendedOperations, StoresRoundOnce) {
 }
 
 // The format's range is set for each operation alone: whatever the caller's
-// MPFR range was, it is the same afterwards.
+// MPFR range was, it is the same afterwards. The caller's range here is the
+// test's own, neither MPFR's default nor the format's, so that a range left
+// behind by any operation shows, whatever ran before.
 TEST(ExtendedOperations, LeaveMpfrsRangeAsTheyFoundIt) {
-  const mpfr_exp_t emin = mpfr_get_emin();
-  const mpfr_exp_t emax = mpfr_get_emax();
-  (void)(Extended::smallestNormal() * 0.25);
-  (void)kernel::cos(3);
-  (void)(Extended::largest() * 2);
-  EXPECT_EQ(mpfr_get_emin(), emin);
-  EXPECT_EQ(mpfr_get_emax(), emax);
+  struct RangeOfTheTest {
+    const mpfr_exp_t emin = mpfr_get_emin();
+    const mpfr_exp_t emax = mpfr_get_emax();
+    RangeOfTheTest() {
+      mpfr_set_emin(-100000);
+      mpfr_set_emax(100000);
+    }
+    ~RangeOfTheTest() {
+      mpfr_set_emin(emin);
+      mpfr_set_emax(emax);
+    }
+  } range;
+  (void)(Extended::smallestNormal() * 0.25);  // a denormal
+  (void)kernel::cos(3);                       // a normal number
+  (void)(Extended::largest() * 2);            // an overflow
+  EXPECT_EQ(mpfr_get_emin(), -100000);
+  EXPECT_EQ(mpfr_get_emax(), 100000);
 }
 
 // --- Every operation against exact rational arithmetic ---------------------------

@@ -156,6 +156,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "ab Xd  ef", 0},
         EditCase{"WordLeftFromInsideAWord", script() << "ab cdef" << kLeft << kCtrlLeft << "X",
                  "ab Xdef", 0},
+        EditCase{"WordLeftFromInsideTheFirstWordGoesToTheStart",
+                 script() << "abcd ef" << kHome << kRight << kRight << kCtrlLeft << "X", "Xbcd ef",
+                 0},
+        EditCase{"WordLeftFromTheEndOfALineOfOneWord", script() << "abc" << kCtrlLeft << "X", "Xbc",
+                 0},
         EditCase{"WordLeftWithoutAWordGoesToTheStart", script() << "  ,." << kCtrlLeft << "X",
                  "X ,.", 0},
         EditCase{"CtrlBIsWordLeft", script() << "ab cd\x02X", "ab Xd", 0},
@@ -316,13 +321,13 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"CtrlMEnds", KeyEvent{13, 0x32}, "ab cd", 0},
         // Glyphs of control bytes typed on a terminal: typed when the byte is
         // an ordinary character, else a key without a character.
-        KeyCase{"GlyphOfCtrlAIsTyped", KeyEvent{1, scan::kTypedGlyph}, "ab cd\x01Y", 0},
-        KeyCase{"GlyphOfCtrlZIsTyped", KeyEvent{26, scan::kTypedGlyph}, "ab cd\x1aY", 0},
-        KeyCase{"GlyphOfCtrlCIsNoInterrupt", KeyEvent{3, scan::kTypedGlyph}, "ab cdY", 1},
-        KeyCase{"GlyphOfEscErasesNothing", KeyEvent{27, scan::kTypedGlyph}, "ab cdY", 1},
-        KeyCase{"GlyphOfEnterEndsNothing", KeyEvent{13, scan::kTypedGlyph}, "ab cdY", 1},
-        KeyCase{"GlyphOfBackspaceDeletesNothing", KeyEvent{8, scan::kTypedGlyph}, "ab cdY", 1},
-        KeyCase{"GlyphOfCtrlTIsNoKeyLabel", KeyEvent{20, scan::kTypedGlyph}, "ab cdY", 1}),
+        KeyCase{"GlyphOfCtrlAIsTyped", KeyEvent::typedGlyph(1), "ab cd\x01Y", 0},
+        KeyCase{"GlyphOfCtrlZIsTyped", KeyEvent::typedGlyph(26), "ab cd\x1aY", 0},
+        KeyCase{"GlyphOfCtrlCIsNoInterrupt", KeyEvent::typedGlyph(3), "ab cdY", 1},
+        KeyCase{"GlyphOfEscErasesNothing", KeyEvent::typedGlyph(27), "ab cdY", 1},
+        KeyCase{"GlyphOfEnterEndsNothing", KeyEvent::typedGlyph(13), "ab cdY", 1},
+        KeyCase{"GlyphOfBackspaceDeletesNothing", KeyEvent::typedGlyph(8), "ab cdY", 1},
+        KeyCase{"GlyphOfCtrlTIsNoKeyLabel", KeyEvent::typedGlyph(20), "ab cdY", 1}),
     rp::testing::caseName);
 
 // ---- Glyphs typed on a terminal, through the key decoder: of the control

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "services/extended_literal.h"
 #include "services/extended_mpfr.h"
 #include "tests/fakes/case_name.h"
 #include "tests/fakes/fakes.h"
@@ -350,6 +351,47 @@ TEST_F(TranscendentalAccuracy, Arctangent) {
   }
   accuracy.report("arctangent");
   EXPECT_LE(accuracy.worstUlps, kFewUlps) << accuracy.worstArgument;
+}
+
+// From one up the angle is pi/2 less the arctangent of the reciprocal, with
+// the quotient, the arctangent and the difference each rounded to the
+// format: those are the system's bits, and they are not always the correctly
+// rounded arctangent.
+TEST_F(TranscendentalAccuracy, ArctangentFromOneUpIsHalfPiLessTheArctangentOfTheReciprocal) {
+  Arguments arguments(4);
+  std::vector<Extended> xs = {1, -1, 2, 3, 10, 0x1p63_x80, -0x1p64_x80, Extended::largest()};
+  for (int i = 0; i < 2000; ++i) {
+    xs.push_back(arguments.logUniform(1.0, 1e30, true));
+  }
+  for (int i = 0; i < 500; ++i) {
+    xs.push_back(Extended(1) + Extended(i) * 0x1p-63_x80);
+  }
+  int otherThanCorrectlyRounded = 0;
+  for (const Extended x : xs) {
+    mpfr_t step;
+    mpfr_t halfPi;
+    mpfr_init2(step, Extended::kSignificandBits);
+    mpfr_init2(halfPi, Extended::kSignificandBits);
+    assignExtended(step, x.absolute());
+    assignExtended(halfPi, kHalfPi);
+    mpfr_ui_div(step, 1, step, MPFR_RNDN);
+    mpfr_atan(step, step, MPFR_RNDN);
+    mpfr_sub(step, halfPi, step, MPFR_RNDN);
+    const Extended magnitude = roundedToExtended(step);
+    const Extended expected = x.signBit() ? -magnitude : magnitude;
+
+    Big direct(x);
+    mpfr_atan(direct.get(), direct.get(), MPFR_RNDN);
+    if (roundedToExtended(direct.get()) != expected) ++otherThanCorrectlyRounded;
+    mpfr_clear(step);
+    mpfr_clear(halfPi);
+
+    const Extended actual = arithmetic_.arctangent(x);
+    EXPECT_EQ(actual.signAndExponent(), expected.signAndExponent()) << x;
+    EXPECT_EQ(actual.significand(), expected.significand()) << x;
+  }
+  // The arguments tell the rule from a correctly rounded arctangent.
+  EXPECT_GT(otherThanCorrectlyRounded, 0);
 }
 
 TEST_F(TranscendentalAccuracy, BaseTwoLogarithm) {

@@ -189,5 +189,90 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"PercentAfterASign", "-%0000 000000", ErrorNumber::kTypeMismatch}),
     rp::testing::caseName);
 
+// --- The world run ------------------------------------------------------------
+
+class WorldLegEntry : public LegEntryTest {
+ protected:
+  LegEntry world{table, answers, console, arithmetic, ending, PositionForm::kWorld};
+
+  // The rows the screen shows from the first prompt on, trailing blanks cut.
+  std::vector<std::string> rows() const {
+    std::vector<std::string> shown;
+    for (int r = 1; r <= screen.rows(); ++r) {
+      shown.push_back(screen.trimmedRow(r));
+    }
+    while (!shown.empty() && shown.back().empty()) {
+      shown.pop_back();
+    }
+    return shown;
+  }
+};
+
+TEST_F(WorldLegEntry, ARefusedPositionIsAskedAgainAtTheSamePromptAndChangesNothing) {
+  table[3] = LegSlot{1, 1, 1, 1, 1, 1, 7, 8, 9};
+  const LegTable before = table;
+  answers.add("41 60.00N 71 00.00W");
+  answers.add("91N 71W");
+  answers.add("");
+  answers.add("33 51.5 S 151 12.7 E");
+  world.enterLeg("3");
+  const std::string P = "latitude longitude : ";
+  EXPECT_EQ(answers.prompts, (std::vector<std::string>{P, P, P, P}));
+  EXPECT_EQ(tone.tones.size(), 3U);
+  EXPECT_EQ(table[3].latitude, -(33 + 51.5F / 60));
+  EXPECT_TRUE(table[3].entered);
+  EXPECT_EQ(table[3].legMiles, 7.0F);
+  for (int leg = 0; leg <= kLastLeg; ++leg) {
+    if (leg != 3) {
+      const LegSlot& a = table[leg];
+      const LegSlot& b = before[leg];
+      EXPECT_TRUE(a.latitude == b.latitude && a.longitude == b.longitude &&
+                  a.latMinutes == b.latMinutes && a.lonMinutes == b.lonMinutes &&
+                  a.entered == b.entered)
+          << leg;
+    }
+  }
+  // The fake answers echo nothing: the screen has the refusals and the
+  // repeated position.
+  EXPECT_EQ(rows(),
+            (std::vector<std::string>{"Input not valid - try again", "Input not valid - try again",
+                                      "Input not valid - try again",
+                                      "  = 33\xF8"
+                                      "51.50'S  151\xF8"
+                                      "12.70'E"}));
+}
+
+TEST_F(WorldLegEntry, AWrongLegNumberIsRefusedAsInTheFixedForm) {
+  world.enterLeg("51");
+  EXPECT_TRUE(answers.prompts.empty());
+  EXPECT_EQ(tone.tones.size(), 1U);
+  EXPECT_EQ(countEnteredLegs(table), 0);
+}
+
+TEST_F(WorldLegEntry, TheEquatorFillsASlot) {
+  answers.add("0 00.00N 80 00.00W");
+  world.enterLeg("1");
+  EXPECT_EQ(table[1].latitude, 0.0F);
+  EXPECT_TRUE(table[1].entered);
+  EXPECT_EQ(countEnteredLegs(table), 1);
+  // The fixed form's count still reads latitude zero as empty.
+  EXPECT_EQ(countLegs(table), 0);
+  EXPECT_EQ(rows().back(),
+            "  = 00\xF8"
+            "00.00'N  080\xF8"
+            "00.00'W");
+}
+
+TEST_F(WorldLegEntry, TheFixedFormLineMeansNorthAndWest) {
+  answers.add("452130 072045");
+  world.enterLeg("2");
+  EXPECT_EQ(table[2].latitude, 45.355F);
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(table[2].longitude), 0x40EAE81BU);
+  EXPECT_EQ(rows().back(),
+            "  = 45\xF8"
+            "21.30'N  007\xF8"
+            "20.45'W");
+}
+
 }  // namespace
 }  // namespace rp

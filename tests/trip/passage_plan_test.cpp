@@ -358,6 +358,25 @@ TEST(ArrivalTest, RouteFileForm) {
   EXPECT_EQ(plannedDepartureText(departure.instant), "2027-06-14T16:00:00Z");
 }
 
+TEST(RouteValuesTest, OpenCpnsForms) {
+  EXPECT_EQ(parsePlannedSpeed("6.00"), parseSpeed("6"));
+  EXPECT_EQ(parsePlannedSpeed("\n  6.00000000 \t"), parseSpeed("6"));
+  EXPECT_EQ(parsePlannedSpeed(""), std::nullopt);
+  EXPECT_EQ(parsePlannedSpeed("0.00"), std::nullopt);
+  EXPECT_EQ(parsePlannedSpeed("fast"), std::nullopt);
+  EXPECT_EQ(parsePlannedDeparture(" 2026-09-26T12:25:34Z "),
+            (DepartureText{{2026, 9, 26, 12, 25, 34}, ZoneKind::utc, 0}));
+  EXPECT_EQ(parsePlannedDeparture(""), std::nullopt);
+  // What is written reads back.
+  SilentZone silent;
+  const Departure departure = *resolveDeparture(*parseDeparture("2027-06-14T12:00-04:00"), silent);
+  EXPECT_EQ(
+      resolveDeparture(*parsePlannedDeparture(plannedDepartureText(departure.instant)), silent)
+          ->instant,
+      departure.instant);
+  EXPECT_EQ(parsePlannedSpeed(plannedSpeedText(*parseSpeed("6.5"))), parseSpeed("6.5"));
+}
+
 // --- Refusals --------------------------------------------------------------
 
 TEST(RefusalTest, OneLineNamingTheOptionWithARightExample) {
@@ -370,7 +389,7 @@ TEST(RefusalTest, OneLineNamingTheOptionWithARightExample) {
   for (const Case& c : {
            Case{speedRefusal(hostile), "--speed", "--speed 6.5"},
            Case{departRefusal(hostile), "--depart", "--depart 2027-06-01T06:00Z"},
-           Case{skippedDepartureRefusal(hostile), "--depart", "--depart 2027-03-14T03:30"},
+           Case{skippedDepartureRefusal(hostile), "--depart", "--depart 2027-06-01T06:00Z"},
            Case{variationRefusal(hostile), "--variation", "--variation 14.5W"},
        }) {
     EXPECT_EQ(c.message.find('\n'), std::string::npos) << c.message;
@@ -384,8 +403,6 @@ TEST(RefusalTest, OneLineNamingTheOptionWithARightExample) {
   // Every example a refusal shows is itself taken.
   EXPECT_TRUE(parseSpeed("6.5"));
   EXPECT_TRUE(parseDeparture("2027-06-01T06:00Z"));
-  EXPECT_TRUE(parseDeparture("2027-03-14T03:30"));
-  EXPECT_TRUE(parseDeparture("2027-03-14T02:30-05:00"));
   EXPECT_TRUE(parseVariation("14.5W"));
 }
 

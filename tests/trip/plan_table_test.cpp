@@ -7,6 +7,7 @@
 
 #include "tests/fakes/fake_time_zone.h"
 #include "tests/fakes/fakes.h"
+#include "trip/world_table.h"
 
 namespace rp {
 namespace {
@@ -198,6 +199,54 @@ TEST_F(PlanColumnsTest, ALegOfNoLengthTakesNoTime) {
   const PlanColumns columns(plan, table, 3, arithmetic_, zone_);
   EXPECT_EQ(columns.row(2).legMinutes, 0);
   EXPECT_EQ(lines(columns, 3)[2], "  0h00   6h07");
+}
+
+// In the world table the header's words end where their figures end, and
+// the lines keep within 79 characters.
+TEST_F(PlanColumnsTest, HeaderWordsStandOverTheirColumnsInTheWorldTable) {
+  class Lines : public OutputChannel {
+   public:
+    int column() const override { return static_cast<int>(current.size()); }
+    int width() const override { return 255; }
+    void lineEnd() override {
+      lines.push_back(current);
+      current.clear();
+    }
+    void putChar(std::uint8_t byte) override { current.push_back(static_cast<char>(byte)); }
+    std::string current;
+    std::vector<std::string> lines;
+  };
+  PassagePlan plan;
+  plan.speed = parseSpeed("6.5");
+  plan.departure = departure("2027-06-14T12:00-04:00");
+  plan.variation = parseVariation("14.5W");
+  const LegTable table = threeLegs();
+  for (const bool withDeparture : {true, false}) {
+    if (!withDeparture) plan.departure.reset();
+    const PlanColumns columns(plan, table, 3, arithmetic_, zone_);
+    Lines channel;
+    showWorldTripTable(channel, table, 3, ending_, &columns);
+    const std::string& header = channel.lines.at(2);
+    const std::string& line = channel.lines.at(5);  // leg 1
+    ASSERT_EQ(header.size(), line.size()) << header << "\n" << line;
+    EXPECT_LE(line.size(), static_cast<std::size_t>(kWorldLineRoom));
+    // Each word of the header ends where a figure of the line ends.
+    for (std::size_t end = kWorldLineWidth; end < header.size(); ++end) {
+      const bool wordEnds =
+          header[end] != ' ' && (end + 1 == header.size() || header[end + 1] == ' ');
+      if (!wordEnds) continue;
+      EXPECT_NE(line[end], ' ') << end << "\n" << header << "\n" << line;
+      if (end + 1 < line.size()) {
+        EXPECT_EQ(line[end + 1], ' ') << end << "\n" << line;
+      }
+    }
+    // Without a plan the world table is as it was.
+    Lines plain;
+    showWorldTripTable(plain, table, 3, ending_);
+    EXPECT_EQ(plain.lines.at(2), kWorldColumnHeader);
+    EXPECT_EQ(plain.lines.at(5).size(), static_cast<std::size_t>(kWorldLineWidth));
+    EXPECT_EQ(channel.lines.at(5).substr(0, kWorldLineWidth), plain.lines.at(5));
+  }
 }
 
 TEST_F(PlanColumnsTest, AZoneThatCannotTellShowsUtc) {

@@ -167,5 +167,79 @@ TEST_F(DialogueTest, TwoPrintoutsOpenThePrinterTwice) {
   EXPECT_EQ(devices.device("LPT1").closes, 2);
 }
 
+// --- The world run ------------------------------------------------------------
+
+class WorldDialogueTest : public DialogueTest {
+ protected:
+  TripDialogue world{console, answers, channels, arithmetic, ending, PositionForm::kWorld};
+
+  bool runWorld(std::vector<std::string> script) {
+    for (auto& a : script) {
+      answers.add(a);
+    }
+    try {
+      world.run();
+      return true;
+    } catch (const testing::AnswersExhausted&) {
+      return false;
+    }
+  }
+};
+
+TEST_F(WorldDialogueTest, TheBannerTellsTheWorldFormInTheSameThreeRows) {
+  screen.fill('x');
+  EXPECT_FALSE(runWorld({}));
+  const std::vector<std::string> banner = {
+      std::string(27, ' ') + "ROUTEPLOTTER",
+      "",
+      std::string(17, ' ') + "Input leg# (0 for origin) or <q> to quit",
+      std::string(13, ' ') + "Input latitude longitude with N or S and E or W:",
+      std::string(11, ' ') + "41 30.00N 071 00.00W   33 51.5S 151 12.7E   41.5N 71W",
+      std::string(12, ' ') + "(blanks, degree and minute marks as you write them)",
+      std::string(13, ' ') + "Data may be edited by reentering leg# at any time",
+      std::string(25, ' ') + "50 legs maximum",
+      ""};
+  for (std::size_t i = 0; i < banner.size(); ++i) {
+    EXPECT_EQ(screen.trimmedRow(static_cast<int>(i) + 1), banner[i]) << "row " << i + 1;
+  }
+  for (int r = 10; r <= 25; ++r) {
+    EXPECT_EQ(screen.trimmedRow(r), "") << "row " << r;
+  }
+}
+
+TEST_F(WorldDialogueTest, APositionOnTheEquatorIsALegOfTheTrip) {
+  // Quito's coast: from the north across the equator and on to the south.
+  EXPECT_TRUE(runWorld({"0", "0 30.00N 80 30.00W", "1", "0 00.00N 80 30.00W", "2",
+                        "0 13.00S 80 30.00W", "q", "n", "n", "q"}));
+  EXPECT_EQ(world.legCount(), 2);
+  EXPECT_NEAR(world.legs()[2].cumulativeMiles, 43.0, 1e-4);
+  EXPECT_NEAR(world.legs()[2].bearing, 180.0, 1e-3);
+}
+
+TEST_F(WorldDialogueTest, DeleteEmptiesTheCountedLegsForTheWorldCountToo) {
+  EXPECT_TRUE(runWorld({"0", "0N 80W", "1", "1N 80W", "3", "3N 80W", "q", "n", "n", "d", "2",
+                        "2N 80W", "q", "n", "n", "q"}));
+  // After d, legs 0 and 1 are empty again; leg 2 alone does not make a trip.
+  EXPECT_EQ(world.legCount(), 0);
+  EXPECT_FALSE(world.legs()[1].entered);
+  EXPECT_TRUE(world.legs()[3].entered);
+}
+
+TEST_F(WorldDialogueTest, RefusalsStayAtThePositionPrompt) {
+  EXPECT_TRUE(runWorld({"1", "41 30.00N", "41 30.00N 71W", "q", "n", "n", "q"}));
+  EXPECT_EQ(answers.prompts, (std::vector<std::string>{L, P, P, L, E, R, A}));
+  EXPECT_EQ(refusals(), 1);
+}
+
+TEST_F(WorldDialogueTest, ThePrintoutHasTheWorldTable) {
+  EXPECT_TRUE(runWorld({"0", "49 29N 0 06E", "1", "49 17N 0 15W", "q", "n", "y", "havre", "q"}));
+  const std::string& printed = devices.device("LPT1").bytes;
+  EXPECT_EQ(printed,
+            "HAVRE\r\n\r\n\r\n"
+            "Leg Latitude    Longitude     N Miles    Cum NM Bearing\r\n\r\n"
+            " 0: 49~29.00'N  000~06.00'E      0.00      0.00    0.0~\r\n"
+            " 1: 49~17.00'N  000~15.00'W     18.19     18.19  228.7~\r\n");
+}
+
 }  // namespace
 }  // namespace rp

@@ -10,38 +10,13 @@
 
 #include "services/extended.h"
 #include "tests/fakes/fakes.h"
+#include "tests/fakes/recording_channel.h"
 
 namespace rp {
 namespace {
 
+using testing::RecordingChannel;
 using testing::ThrowingEnding;
-
-// Stands in for the console ("\n" line ends) or the printer (CR LF).
-class RecordingChannel : public OutputChannel {
- public:
-  explicit RecordingChannel(std::string lineEndBytes) : lineEndBytes_(std::move(lineEndBytes)) {}
-  int column() const override { return column_; }
-  int width() const override { return 80; }
-  void lineEnd() override {
-    bytes += lineEndBytes_;
-    lines.push_back(current_);
-    current_.clear();
-    column_ = 0;
-  }
-  void putChar(std::uint8_t byte) override {
-    bytes.push_back(static_cast<char>(byte));
-    current_.push_back(static_cast<char>(byte));
-    ++column_;
-  }
-
-  std::string bytes;
-  std::vector<std::string> lines;  // each line as it was ended
-
- private:
-  std::string lineEndBytes_;
-  std::string current_;
-  int column_ = 0;
-};
 
 // The six position fields as leg entry stores them from a position line.
 void placePosition(LegSlot& slot, int latDegrees, int latField, int lonDegrees, int lonField) {

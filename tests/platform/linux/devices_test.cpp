@@ -18,6 +18,8 @@
 #include <string>
 #include <thread>
 
+#include "tests/fakes/emulator.h"
+
 namespace rp {
 namespace {
 
@@ -144,6 +146,24 @@ TEST_F(LinuxDevicesTest, ExistingFileIsAppendedToAndNeverTruncated) {
   EXPECT_EQ(handle->writeByte('Z'), DeviceWrite::kWritten);
   handle.reset();
   EXPECT_EQ(contentsOf(file), "earlier printout\r\nAB\r\notherZ");
+}
+
+// A printer file that has grown past what a 32-bit offset holds still opens
+// and takes bytes at its end, on a 32-bit board too. (Sparse: it costs no
+// disk.)
+TEST_F(LinuxDevicesTest, FilePastTwoGibibytesIsAppendedTo) {
+  const fs::path file = dir / "queue";
+  writeFile(file, "");
+  constexpr std::uintmax_t kSize = (std::uintmax_t{3} << 30) + 7;
+  fs::resize_file(file, kSize);
+  std::unique_ptr<DeviceHandle> handle = openLpt1(file);
+  ASSERT_NE(handle, nullptr);
+  EXPECT_EQ(handle->writeByte('Z'), DeviceWrite::kWritten);
+  EXPECT_EQ(handle->close(), DeviceWrite::kWritten);
+  EXPECT_EQ(fs::file_size(file), kSize + 1);
+  std::ifstream in(file, std::ios::binary);
+  in.seekg(static_cast<std::streamoff>(kSize));
+  EXPECT_EQ(in.get(), 'Z');
 }
 
 TEST_F(LinuxDevicesTest, MissingNodeIsNotCreated) {
@@ -295,6 +315,9 @@ std::atomic<int> interruptions{0};
 void countInterruption(int) { interruptions.fetch_add(1); }
 
 TEST_F(PipeFixture, WriteInterruptedBySignalIsRetried) {
+  if (testing::underEmulator()) {
+    GTEST_SKIP() << "under qemu-user a signal does not interrupt a write blocked on a full pipe";
+  }
   std::unique_ptr<DeviceHandle> handle = openLpt1(fifo);
   ASSERT_NE(handle, nullptr);
   // Fill the pipe through a second writer so that the device's next write

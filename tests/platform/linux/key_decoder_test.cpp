@@ -43,6 +43,7 @@ TEST_P(SequenceTest, DecodesToOneEventWithoutWaiting) {
     ASSERT_EQ(events.size(), 1u) << (byteByByte ? "byte by byte" : "at once");
     EXPECT_EQ(events[0].character, c.event.character);
     EXPECT_EQ(events[0].scan, c.event.scan);
+    EXPECT_EQ(events[0].kind, c.event.kind);
     EXPECT_FALSE(decoder.holdsPartial());
   }
 }
@@ -151,7 +152,7 @@ const SequenceCase kKeyTable[] = {
     {"AltCtrlC", "\x1b\x03", {0, 0x2E}},
     {"AltEscUp", "\x1b\x1b[A", {0, scan::kAltUp}},
     {"AltEscF1", "\x1b\x1bOP", {0, scan::kAltF1}},
-    {"AltUtf8", "\x1b\xc3\xa9", {0, scan::kUnknown}},
+    {"AltUtf8", "\x1b\xc3\xa9", KeyEvent::unknown()},
     // Typed UTF-8 characters become their code page 437 byte.
     {"EAcute", "\xc3\xa9", {130, 0}},
     {"Degree", "\xc2\xb0", {248, 0}},
@@ -161,19 +162,19 @@ const SequenceCase kKeyTable[] = {
     {"HouseIs127", "\xe2\x8c\x82", {127, 0}},
     // Glyphs of control bytes are told apart from the control keys; the line
     // editor's key table decides what they do.
-    {"SmileyIsCtrlA", "\xe2\x98\xba", {1, scan::kTypedGlyph}},
-    {"UpArrowGlyphIsCtrlX", "\xe2\x86\x91", {24, scan::kTypedGlyph}},
-    {"HeartIsNotCtrlC", "\xe2\x99\xa5", {3, scan::kTypedGlyph}},
-    {"LeftArrowGlyphIsNotEsc", "\xe2\x86\x90", {27, scan::kTypedGlyph}},
-    {"NoteIsNotEnter", "\xe2\x99\xaa", {13, scan::kTypedGlyph}},
-    {"EuroIsMissing", "\xe2\x82\xac", {0, scan::kUnknown}},
-    {"FourByteEmoji", "\xf0\x9f\x98\x80", {0, scan::kUnknown}},
-    {"C1Control", "\xc2\x85", {0, scan::kUnknown}},
+    {"SmileyIsCtrlA", "\xe2\x98\xba", KeyEvent::typedGlyph(1)},
+    {"UpArrowGlyphIsCtrlX", "\xe2\x86\x91", KeyEvent::typedGlyph(24)},
+    {"HeartIsNotCtrlC", "\xe2\x99\xa5", KeyEvent::typedGlyph(3)},
+    {"LeftArrowGlyphIsNotEsc", "\xe2\x86\x90", KeyEvent::typedGlyph(27)},
+    {"NoteIsNotEnter", "\xe2\x99\xaa", KeyEvent::typedGlyph(13)},
+    {"EuroIsMissing", "\xe2\x82\xac", KeyEvent::unknown()},
+    {"FourByteEmoji", "\xf0\x9f\x98\x80", KeyEvent::unknown()},
+    {"C1Control", "\xc2\x85", KeyEvent::unknown()},
     // Unknown sequences are one unknown key, swallowed whole.
-    {"UnknownCsi", "\x1b[99~", {0, scan::kUnknown}},
-    {"UnknownCsiWithIntermediate", "\x1b[2 q", {0, scan::kUnknown}},
-    {"UnknownPrivateCsi", "\x1b[?1;2c", {0, scan::kUnknown}},
-    {"UnknownSs3", "\x1bOz", {0, scan::kUnknown}},
+    {"UnknownCsi", "\x1b[99~", KeyEvent::unknown()},
+    {"UnknownCsiWithIntermediate", "\x1b[2 q", KeyEvent::unknown()},
+    {"UnknownPrivateCsi", "\x1b[?1;2c", KeyEvent::unknown()},
+    {"UnknownSs3", "\x1bOz", KeyEvent::unknown()},
     {"KeypadCenter", "\x1b[E", {0, scan::kCenter}},
     {"KeypadEnterApplicationMode", "\x1bOM", {13, scan::kEnter}},
 };
@@ -183,17 +184,16 @@ INSTANTIATE_TEST_SUITE_P(KeyTable, SequenceTest, ::testing::ValuesIn(kKeyTable),
 
 TEST(KeyDecoderTest, NoKeyEverDecodesAsInterrupt) {
   // {0, 0} is Ctrl-Break to the line editor: no sequence may produce it.
+  constexpr KeyEvent kCtrlBreak{0, 0};
   for (const SequenceCase& c : kKeyTable) {
-    if (c.event.character == 0) {
-      EXPECT_NE(c.event.scan, 0) << c.name;
-    }
+    EXPECT_NE(c.event, kCtrlBreak) << c.name;
   }
   for (int byte = 0; byte < 256; ++byte) {
     KeyDecoder decoder;
     decoder.feed(static_cast<std::uint8_t>(byte));
     decoder.flushPending();
     while (auto event = decoder.next()) {
-      EXPECT_FALSE(event->character == 0 && event->scan == 0) << byte;
+      EXPECT_NE(*event, kCtrlBreak) << byte;
     }
   }
 }
@@ -238,8 +238,8 @@ TEST(KeyDecoderTest, WhatIsHeldAtTheTimeoutBecomesKeys) {
       {"EscBracketIsAltBracket", "\x1b[", {{0, 0x1A}}},
       {"EscOIsAltO", "\x1bO", {{0, 0x18}}},
       {"EscEscIsAltEsc", "\x1b\x1b", {{0, scan::kEsc}}},
-      {"CutOffCsiIsOneUnknownKey", "\x1b[1;5", {{0, scan::kUnknown}}},
-      {"CutOffUtf8IsOneUnknownKey", "\xe2\x94", {{0, scan::kUnknown}}},
+      {"CutOffCsiIsOneUnknownKey", "\x1b[1;5", {KeyEvent::unknown()}},
+      {"CutOffUtf8IsOneUnknownKey", "\xe2\x94", {KeyEvent::unknown()}},
   };
   for (const FlushCase& c : cases) {
     KeyDecoder decoder;
@@ -265,7 +265,7 @@ struct UnfinishedCase {
 };
 
 TEST(KeyDecoderTest, AMegabyteOfUnfinishedSequenceIsOneUnknownKey) {
-  constexpr KeyEvent kUnknown{0, scan::kUnknown};
+  constexpr KeyEvent kUnknown = KeyEvent::unknown();
   constexpr std::size_t kMegabyte = 1 << 20;
   constexpr std::size_t kPiece = 256;
   const UnfinishedCase cases[] = {
@@ -305,7 +305,7 @@ TEST(KeyDecoderTest, AMegabyteOfUnfinishedSequenceIsOneUnknownKey) {
 TEST(KeyDecoderTest, TheSkippedRestOfAnOverlongSequenceMakesNoKeyWait) {
   KeyDecoder decoder;
   decoder.feed("\x1b[" + std::string(KeyDecoder::kMaxHeldSequence, '1'));
-  EXPECT_EQ(decoder.next(), (KeyEvent{0, scan::kUnknown}));
+  EXPECT_EQ(decoder.next(), (KeyEvent::unknown()));
   decoder.feed("111");
   EXPECT_FALSE(decoder.hasEvent());
   EXPECT_FALSE(decoder.holdsPartial()) << "no key can come of the skipped bytes";
@@ -333,7 +333,7 @@ TEST(KeyDecoderTest, UnknownSequenceIsSwallowedAndTheRestDecodes) {
   std::vector<KeyEvent> events;
   while (auto event = decoder.next()) events.push_back(*event);
   const std::vector<KeyEvent> expected = {
-      {0, scan::kUnknown}, {'a', 0}, {'b', 0}, {0, scan::kLeft}};
+      KeyEvent::unknown(), {'a', 0}, {'b', 0}, {0, scan::kLeft}};
   EXPECT_EQ(events, expected);
 }
 
@@ -342,7 +342,7 @@ TEST(KeyDecoderTest, SequenceBrokenOffByAControlByteEndsThere) {
   decoder.feed("\x1b[12\r");
   std::vector<KeyEvent> events;
   while (auto event = decoder.next()) events.push_back(*event);
-  const std::vector<KeyEvent> expected = {{0, scan::kUnknown}, {13, scan::kEnter}};
+  const std::vector<KeyEvent> expected = {KeyEvent::unknown(), {13, scan::kEnter}};
   EXPECT_EQ(events, expected);
 }
 
@@ -358,7 +358,7 @@ TEST(KeyDecoderTest, InvalidUtf8SwallowsOnlyTheBrokenBytes) {
   std::vector<KeyEvent> events;
   while (auto event = decoder.next()) events.push_back(*event);
   const std::vector<KeyEvent> expected = {
-      {0, scan::kUnknown}, {'a', 0}, {0, scan::kUnknown}, {'b', 0}, {0, scan::kUnknown}, {'c', 0}};
+      KeyEvent::unknown(), {'a', 0}, KeyEvent::unknown(), {'b', 0}, KeyEvent::unknown(), {'c', 0}};
   EXPECT_EQ(events, expected);
 }
 
@@ -417,6 +417,25 @@ TEST(KeyDecoderTest, TerminfoKeysAreTakenAndWinOverBuiltInForms) {
     EXPECT_EQ(decoder.next(), c.event) << c.name;
     EXPECT_FALSE(decoder.hasEvent()) << c.name;
   }
+}
+
+// Names are taken in a fixed order and a later one wins, also when it
+// gives a string back the key the built-in forms decode it to.
+TEST(KeyDecoderTest, ALaterTerminfoNameWinsForTheSameString) {
+  const std::map<std::string, std::string> caps = {
+      {"kich1", "\x1b[1;5D"},  // a broken description: Insert on Ctrl-Left's string
+      {"kLFT5", "\x1b[1;5D"},  // Ctrl-Left, as built in
+      {"kdch1", "\x1b[1;5C"},  // Delete on Ctrl-Right's string, and nothing after it
+  };
+  KeyDecoder decoder;
+  decoder.addTerminfoKeys([&caps](const char* name) -> const char* {
+    auto it = caps.find(name);
+    return it == caps.end() ? nullptr : it->second.c_str();
+  });
+  decoder.feed("\x1b[1;5D\x1b[1;5C");
+  EXPECT_EQ(decoder.next(), (KeyEvent{0, scan::kCtrlLeft}));
+  EXPECT_EQ(decoder.next(), (KeyEvent{0, scan::kDelete}));
+  EXPECT_FALSE(decoder.hasEvent());
 }
 
 TEST(KeyDecoderTest, AltFormsOfKeysWithoutACharacter) {

@@ -9,6 +9,8 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "tests/fakes/emulator.h"
+
 namespace rp {
 namespace {
 
@@ -26,6 +28,7 @@ int inChild(Body body) {
 }
 
 TEST(LinuxProcessTest, ExitStatusAsAShellSeesIt) {
+  if (testing::underEmulator()) GTEST_SKIP() << testing::kEmulatorCannotFork;
   struct Case {
     int status, shellSees;
   };
@@ -38,6 +41,7 @@ TEST(LinuxProcessTest, ExitStatusAsAShellSeesIt) {
 }
 
 TEST(LinuxProcessTest, InterruptSignalsAreIgnored) {
+  if (testing::underEmulator()) GTEST_SKIP() << testing::kEmulatorCannotFork;
   const int status = inChild([] {
     LinuxProcess().ignoreInterruptSignals();
     raise(SIGINT);
@@ -49,6 +53,7 @@ TEST(LinuxProcessTest, InterruptSignalsAreIgnored) {
 }
 
 TEST(LinuxProcessTest, WithPromptsOffABrokenPipeIsAnErrorCode) {
+  if (testing::underEmulator()) GTEST_SKIP() << testing::kEmulatorCannotFork;
   const int status = inChild([] {
     LinuxProcess().setDeviceErrorPrompts(false);
     int fds[2];
@@ -76,6 +81,7 @@ TEST(LinuxProcessTest, WithPromptsOffABrokenPipeIsAnErrorCode) {
 
 // A file-size limit (ulimit -f) is a failed write, not the end.
 TEST(LinuxProcessTest, WithPromptsOffAFileSizeLimitIsAnErrorCode) {
+  if (testing::underEmulator()) GTEST_SKIP() << testing::kEmulatorCannotFork;
   char path[] = "/tmp/rp-process-test-XXXXXX";
   const int fd = mkstemp(path);
   ASSERT_GE(fd, 0);

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/fakes/emulator.h"
+
 namespace rp {
 namespace {
 
@@ -108,6 +110,7 @@ std::string fileOf(int fd) {
 }
 
 TEST(OpenClosedStandardHandlesTest, ClosedHandlesGetDevNullAndOpenOnesStay) {
+  if (testing::underEmulator()) GTEST_SKIP() << testing::kEmulatorCannotFork;
   const std::vector<std::vector<int>> closedSets = {{0}, {1}, {2}, {0, 1}, {0, 1, 2}, {}};
   for (const std::vector<int>& closedSet : closedSets) {
     const pid_t child = fork();

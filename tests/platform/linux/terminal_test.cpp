@@ -26,6 +26,7 @@
 #include "platform/linux/cp437.h"
 #include "platform/linux/sanitizer_build.h"
 #include "platform/linux/write.h"
+#include "tests/fakes/emulator.h"
 
 namespace rp {
 namespace {
@@ -564,7 +565,7 @@ TEST_F(TerminalTest, NoKeyWaitsAfterAnOverlongSequenceIsDropped) {
   Keyboard& keyboard = terminal.keyboard();
   pty.type("\x1b[" + std::string(300, '1'));
   usleep(20000);
-  EXPECT_EQ(keyboard.readKey(), (KeyEvent{0, scan::kUnknown}));
+  EXPECT_EQ(keyboard.readKey(), (KeyEvent::unknown()));
   EXPECT_FALSE(keyboard.keyWaiting());
   pty.type("\r");
   EXPECT_EQ(keyboard.readKey(), (KeyEvent{13, scan::kEnter}));
@@ -645,6 +646,10 @@ const std::string kSignalRestore = "\x1b(B\x1b(B\x1b[m\x1b[39;49m\x1b[2 q\x1b[?1
 // The signal paths, in a child process on its own pseudo-terminal.
 class TerminalSignalTest : public ::testing::Test {
  protected:
+  void SetUp() override {
+    if (testing::underEmulator()) GTEST_SKIP() << testing::kEmulatorCannotFork;
+  }
+
   // Starts a child that draws "answer" on row 3 and then reads keys.
   pid_t startChild(Pty& pty) {
     const pid_t child = fork();

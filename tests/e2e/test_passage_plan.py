@@ -1,0 +1,222 @@
+"""The passage plan: --speed, --depart and --variation."""
+
+import datetime
+import os
+import random
+import re
+import tempfile
+import unittest
+import zoneinfo
+
+import passage_model
+from harness import lines_input, run_stream
+
+# The world table's own columns; the plan's follow them.
+TABLE_WIDTH = 55
+
+EXAMPLES = {
+    "--speed": b"--speed 6.5",
+    "--depart": b"--depart 2027-06-01T06:00Z",
+    "--variation": b"--variation 14.5W",
+}
+
+
+class Refusals(unittest.TestCase):
+    def assert_refused(self, option, value, env=None):
+        result = run_stream(b"", args=[option, value], env=env)
+        self.assertEqual(result.returncode, 2, (option, value, result.stderr))
+        self.assertEqual(result.stdout, b"")
+        message = result.stderr
+        self.assertTrue(message.startswith(b"routeplotter: " + option.encode() + b' "'), message)
+        self.assertTrue(message.endswith(b"\n"), message)
+        self.assertEqual(message.count(b"\n"), 1, message)
+        self.assertIn(EXAMPLES[option], message)
+        # Nothing but printable ASCII reaches the user's terminal.
+        self.assertTrue(all(32 <= byte < 127 for byte in message[:-1]), message)
+
+    def test_the_values_of_the_issue_are_refused_before_the_dialogue(self):
+        cases = [("--speed", v) for v in ("0", "-3", "abc", "1e400")] + \
+                [("--depart", v) for v in ("2027-02-30T06:00", "06:00", "2027-06-01")] + \
+                [("--variation", v) for v in ("200W", "14.5X")]
+        for option, value in cases:
+            with self.subTest(option=option, value=value):
+                self.assert_refused(option, value.encode())
+
+    def test_a_local_time_the_clocks_skip_is_refused(self):
+        self.assert_refused("--depart", b"2027-03-14T02:30", env={"TZ": "America/New_York"})
+
+    def test_every_byte_and_random_byte_strings_are_refused_or_taken(self):
+        # A value taken runs the program on an empty input, which ends it
+        # with its failure report; a value refused is the one-line refusal.
+        generator = random.Random(20)
+        values = [bytes([b]) for b in range(1, 256)]
+        values += [bytes(generator.randrange(1, 256) for _ in range(generator.randrange(1, 40)))
+                   for _ in range(60)]
+        for option in EXAMPLES:
+            for value in values:
+                with self.subTest(option=option, value=value):
+                    result = run_stream(b"", args=[option, value])
+                    self.assertIn(result.returncode, (2, 255), (option, value, result.stderr))
+                    if result.returncode == 2:
+                        self.assert_refused(option, value)
+
+
+NEWPORT_TO_BERMUDA = [
+    ("41 27.80N", "071 21.80W"),  # off Castle Hill, Newport, Rhode Island
+    ("41 20.00N", "071 15.00W"),
+    ("38 45.00N", "069 35.00W"),  # across the Gulf Stream
+    ("35 30.00N", "066 45.00W"),
+    ("32 21.80N", "064 39.00W"),  # St David's Head, Bermuda
+]
+EDT = datetime.timezone(datetime.timedelta(hours=-4))
+
+
+def world_script(positions):
+    lines = []
+    for number, (lat, lon) in enumerate(positions):
+        lines += [str(number), f"{lat} {lon}"]
+    return lines_input(*lines, "q", "n", "n", "q")
+
+
+def world_run(positions, *options, env=None):
+    """The world table's lines and the lines after them, degree marks as ~."""
+    result = run_stream(world_script(positions), args=["--world", *options], env=env)
+    assert result.returncode == 0, result.stdout[-400:] + result.stderr
+    text = result.stdout.decode("latin-1").replace("\xf8", "~")
+    after = text[text.rindex("leg:q\r\n"):]
+    lines = after.split("\r\n")
+    rows = [line for line in lines if re.match(r"^[ \d]\d: \d\d~", line)]
+    # After the rows, the plan's own lines if any, up to the edit question.
+    last = lines.index(rows[-1])
+    end = next(i for i, line in enumerate(lines) if line.startswith("Edit data"))
+    summary = [line for line in lines[last + 1:end] if line]
+    return rows, summary, lines
+
+
+class WorldTable(unittest.TestCase):
+    def check(self, rows, plan, magnetic, arrivals):
+        self.assertEqual(len(rows), len(plan.legs) + 1)
+        for number, row in enumerate(rows):
+            self.assertLessEqual(len(row), 79, row)
+            fields = row[TABLE_WIDTH:].split()
+            if magnetic and number > 0:
+                self.assertEqual(fields.pop(0), plan.magnetic_texts()[number - 1] + "~", row)
+            if number > 0:
+                self.assertEqual(fields.pop(0), plan.leg_texts()[number - 1], row)
+            if arrivals:
+                self.assertEqual(" ".join(fields), plan.arrival_texts()[number], row)
+            else:
+                self.assertEqual(fields, [plan.running_texts()[number]], row)
+
+    def test_newport_to_bermuda_against_an_independent_computation(self):
+        for departure in (datetime.datetime(2027, 6, 14, 12, 0, tzinfo=EDT),
+                          datetime.datetime(2027, 6, 28, 12, 0, tzinfo=EDT)):  # into July
+            with self.subTest(departure=departure):
+                plan = passage_model.Plan(NEWPORT_TO_BERMUDA, "6.5", departure, "14.5")
+                rows, summary, _ = world_run(NEWPORT_TO_BERMUDA, "--speed", "6.5", "--depart",
+                                             departure.strftime("%Y-%m-%dT%H:%M-04:00"),
+                                             "--variation", "14.5W")
+                self.check(rows, plan, magnetic=True, arrivals=True)
+                final = plan.arrivals[-1].strftime("%Y-%m-%dT%H:%M-04:00")
+                self.assertEqual(summary, [
+                    f"Speed     6.5 knots, {plan.running_texts()[-1]} under way",
+                    "Departure " + departure.strftime("%Y-%m-%dT%H:%M-04:00"),
+                    "Arrival   " + final,
+                    "Variation 14.5W",
+                ])
+
+    def test_speed_alone_gives_leg_and_running_times(self):
+        plan = passage_model.Plan(NEWPORT_TO_BERMUDA, "6.5")
+        rows, summary, _ = world_run(NEWPORT_TO_BERMUDA, "--speed", "6.5")
+        self.check(rows, plan, magnetic=False, arrivals=False)
+        self.assertEqual(summary, [f"Speed     6.5 knots, {plan.running_texts()[-1]} under way"])
+
+    def test_slow_passages_count_days(self):
+        plan = passage_model.Plan(NEWPORT_TO_BERMUDA, "2.5")
+        self.assertTrue(plan.days)
+        rows, _, _ = world_run(NEWPORT_TO_BERMUDA, "--speed", "2.5", "--variation", "3E")
+        magnetic = passage_model.Plan(NEWPORT_TO_BERMUDA, "2.5", None, "-3")
+        self.check(rows, magnetic, magnetic=True, arrivals=False)
+
+    def test_the_world_run_without_the_options_is_unchanged(self):
+        plain, plain_summary, plain_lines = world_run(NEWPORT_TO_BERMUDA)
+        self.assertEqual(plain_summary, [])
+        self.assertTrue(all(len(row) == TABLE_WIDTH for row in plain), plain)
+
+    def test_the_same_departure_in_every_zone_is_the_same_instant(self):
+        instant = datetime.datetime(2027, 6, 14, 16, 0, tzinfo=datetime.timezone.utc)
+        cases = [
+            ("UTC", "2027-06-14T16:00Z"),
+            ("America/New_York", "2027-06-14T12:00-04:00"),
+            ("America/New_York", "2027-06-14T12:00"),
+            ("Pacific/Auckland", "2027-06-15T04:00"),  # the next day, across the date line
+            ("Pacific/Auckland", "2027-06-14T16:00Z"),
+        ]
+        plan = passage_model.Plan(NEWPORT_TO_BERMUDA, "6.5", instant)
+        for zone, departure in cases:
+            with self.subTest(zone=zone, departure=departure):
+                _, summary, _ = world_run(NEWPORT_TO_BERMUDA, "--speed", "6.5", "--depart",
+                                          departure, env={"TZ": zone})
+                times = [iso_instant(line.split()[1]) for line in summary[1:3]]
+                self.assertEqual(times, [instant, plan.arrivals[-1]])
+
+    def test_a_clock_change_inside_the_passage(self):
+        # Out of New York on 5 November 2027: the clocks go back on the 7th.
+        rows, summary, _ = world_run(NEWPORT_TO_BERMUDA, "--speed", "6.5", "--depart",
+                                     "2027-11-05T08:00", env={"TZ": "America/New_York"})
+        departure = datetime.datetime(2027, 11, 5, 12, 0, tzinfo=datetime.timezone.utc)
+        plan = passage_model.Plan(NEWPORT_TO_BERMUDA, "6.5", departure)
+        self.assertEqual(summary[1], "Departure 2027-11-05T08:00-04:00 EDT")
+        local = [a.astimezone(zoneinfo.ZoneInfo("America/New_York")) for a in plan.arrivals]
+        self.assertEqual(summary[2], "Arrival   " + local[-1].strftime("%Y-%m-%dT%H:%M-05:00 EST"))
+        for row, arrival in zip(rows, local):
+            self.assertTrue(row.endswith(arrival.strftime("%d %H:%M")), row)
+
+
+class Printout(unittest.TestCase):
+    def test_the_printed_table_has_the_plan_as_the_screen_has_it(self):
+        with tempfile.TemporaryDirectory() as folder:
+            printer = os.path.join(folder, "lp0")
+            open(printer, "wb").close()
+            script = world_script(NEWPORT_TO_BERMUDA).replace(b"q\nn\nn\nq\n",
+                                                              b"q\nn\ny\nBermuda\nq\n")
+            options = ["--speed", "6.5", "--depart", "2027-06-14T12:00-04:00", "--variation",
+                       "14.5W"]
+            result = run_stream(script, args=options, env={"ROUTEPLOTTER_LPT1": printer})
+            self.assertEqual(result.returncode, 0, result.stdout[-300:])
+            with open(printer, "rb") as f:
+                printed = f.read().decode("latin-1").split("\r\n")
+        _, _, screen = world_run(NEWPORT_TO_BERMUDA, *options)
+        start = next(i for i, line in enumerate(screen) if line.startswith("Leg Latitude"))
+        end = screen.index("Variation 14.5W")
+        # The title, two empty lines, then the screen's table and lines, ~ for
+        # the degree mark on both; no line reaches the printer's break.
+        self.assertEqual(printed[:3], ["BERMUDA", "", ""])
+        self.assertEqual(printed[3:3 + end - start + 1], screen[start:end + 1])
+        self.assertTrue(all(len(line) <= 79 for line in printed), printed)
+
+
+REPO = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+
+
+class WorkedExample(unittest.TestCase):
+    """The README's worked passage is what the program shows."""
+
+    def test_the_readme_table_is_the_programs(self):
+        with open(os.path.join(REPO, "README.md"), encoding="utf-8") as f:
+            readme = f.read()
+        start = readme.index("    Leg Latitude    Longitude     N Miles    Cum NM Bearing    Mag")
+        block = readme[start:readme.index("\n\n", readme.index("    Variation 14.5W", start))]
+        documented = [line[4:].replace("\u00b0", "~") for line in block.split("\n")]
+        _, _, lines = world_run(NEWPORT_TO_BERMUDA, "--speed", "6.5", "--depart",
+                                "2027-06-14T12:00-04:00", "--variation", "14.5W")
+        first = lines.index(documented[0])
+        self.assertEqual(lines[first:first + len(documented)], documented)
+
+
+def iso_instant(text):
+    return datetime.datetime.fromisoformat(text.replace("Z", "+00:00"))
+
+
+if __name__ == "__main__":
+    unittest.main()
