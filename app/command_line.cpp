@@ -69,6 +69,27 @@ constexpr std::array kOptions{
               },
               "the magnetic variation (14.5W, 3E, 0): the magnetic\n"
               "course beside the true course"},
+    OptionRow{"--route", "", false, true,
+              [](Settings& s, std::string_view name) {
+                if (s.routeName) return std::string("--route is given twice");
+                s.routeName = std::string(name);
+                return std::string();
+              },
+              "NAME: the route of that name in the file, not its first"},
+    OptionRow{"--last", "", false, false,
+              [](Settings& s, std::string_view) {
+                s.last = true;
+                return std::string();
+              },
+              "the last trip, kept after every change, as the route file"},
+    OptionRow{"--table", "", false, true,
+              [](Settings& s, std::string_view file) {
+                if (s.table) return std::string("--table is given twice");
+                s.table = std::string(file);
+                return std::string();
+              },
+              "ROUTE.gpx: the route's table on standard output, no\n"
+              "dialogue (- reads the route from standard input)"},
 };
 
 // One entry of a list in --help: its name, and what it is in lines of at
@@ -87,6 +108,24 @@ constexpr std::array kEnvironment{
             "a heading line, written once at start before the banner:\n"
             "the first line of the output when it goes to a pipe or a\n"
             "file (on a terminal the screen is cleared right after it)"},
+};
+
+bool endsInGpx(std::string_view name) {
+  if (name.size() < 5) return false;
+  std::string end(name.substr(name.size() - 4));
+  for (char& c : end) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  return end == ".gpx" && name[name.size() - 5] != '/';
+}
+
+constexpr std::array kFiles{
+    HelpRow{"ROUTE.gpx",
+            "a GPX file: its first route planned in the world run and\n"
+            "saved after every change, the file as it was kept as\n"
+            "ROUTE.gpx~ (made at the first change if it is missing)"},
+    HelpRow{"last.gpx",
+            "the last trip typed at the keyboard, kept after every\n"
+            "change in $XDG_STATE_HOME/routeplotter (by default\n"
+            "~/.local/state/routeplotter)"},
 };
 
 const OptionRow* findOption(std::string_view name) {
@@ -133,6 +172,21 @@ CommandLine parseCommandLine(std::span<const char* const> arguments) {
       value = argument.substr(equals + 1);
       valueGiven = true;
     }
+    // The one argument that is no option: the route file. Its name ends in
+    // .gpx, so that a slip (a trip's text file, a word) never becomes a GPX
+    // file made at the first change.
+    if (!argument.starts_with("-") && !argument.empty()) {
+      if (!endsInGpx(argument)) {
+        result.error = "a route file's name ends in .gpx: " + std::string(argument);
+        return result;
+      }
+      if (result.settings.routeFile) {
+        result.error = "one route file at a time";
+        return result;
+      }
+      result.settings.routeFile = std::string(argument);
+      continue;
+    }
     const OptionRow* row = findOption(name);
     if (row == nullptr) {
       result.error = "unknown argument: " + std::string(argument);
@@ -157,6 +211,14 @@ CommandLine parseCommandLine(std::span<const char* const> arguments) {
       result.valueRefused = true;
       return result;
     }
+  }
+  const Settings& s = result.settings;
+  if (s.table && (s.routeFile || s.last)) {
+    result.error = "--table takes its route file alone";
+  } else if (s.last && s.routeFile) {
+    result.error = "--last is the route file: no other with it";
+  } else if (s.routeName && !s.routeFile && !s.last && !s.table) {
+    result.error = "--route needs a route file";
   }
   return result;
 }
@@ -185,6 +247,10 @@ std::optional<int> answerWithoutRunning(const CommandLine& line, std::string_vie
   return 1;
 }
 
+std::string_view usageLine() {
+  return "usage: routeplotter [OPTION]... [ROUTE.gpx]   (routeplotter --help tells them)\n";
+}
+
 std::optional<PassagePlan> passagePlanOf(const Settings& settings, TimeZone& zone,
                                          std::string& refusal) {
   PassagePlan plan;
@@ -199,8 +265,6 @@ std::optional<PassagePlan> passagePlanOf(const Settings& settings, TimeZone& zon
   }
   return plan;
 }
-
-std::string_view usageLine() { return "usage: routeplotter [--help | --version]\n"; }
 
 std::string helpText() {
   std::string text =
@@ -220,11 +284,14 @@ std::string helpText() {
                                  : std::string(option.shortName) + ", " + std::string(option.name);
     appendHelpRow(text, HelpRow{name, option.help});
   }
+  text += "\nFiles:\n";
+  for (const HelpRow& file : kFiles) appendHelpRow(text, file);
   text += "\nEnvironment:\n";
   for (const HelpRow& setting : kEnvironment) appendHelpRow(text, setting);
   text +=
       "\n"
-      "Exit status: 0 after quit or Ctrl-C, 255 after a failure, 2 for a bad argument.\n"
+      "Exit status: 0 after quit or Ctrl-C, 255 after a failure, 2 for a bad argument\n"
+      "or a route file refused.\n"
       "\n"
       "The manual page, man routeplotter, tells the whole dialogue, what the screen\n"
       "needs, the keys, the settings and every failure message.\n";

@@ -18,6 +18,15 @@ struct Settings {
   bool help = false;     // -h, --help: the help text, no run
   bool version = false;  // --version: the version line, no run
   bool world = false;    // --world: positions in every hemisphere
+  // ROUTE.gpx: the route file the run plans and keeps.
+  std::optional<std::string> routeFile;
+  // --last: the last trip, from the user's state folder, as the route file.
+  bool last = false;
+  // --route NAME: the route of the file to take, else its first.
+  std::optional<std::string> routeName;
+  // --table ROUTE.gpx, or - for standard input: the route's table on
+  // standard output, no dialogue.
+  std::optional<std::string> table;
   // The passage plan: the boat's speed, the departure (as typed, resolved
   // against the local zone at start) and the magnetic variation.
   std::optional<Speed> speed;              // --speed KNOTS

@@ -1,11 +1,14 @@
 #include "app/program.h"
 
+#include <optional>
+
 #include "services/console.h"
 #include "services/printer_channel.h"
 #include "services/program_end.h"
 #include "services/prompted_input.h"
 #include "trip/arithmetic.h"
 #include "trip/trip_dialogue.h"
+#include "trip/trip_keeping.h"
 
 namespace rp {
 
@@ -17,8 +20,11 @@ namespace {
 class Program {
  public:
   Program(const PlatformRoles& roles, const Settings& settings, const PassagePlan& plan,
-          TimeZone& zone)
-      : plan_(plan),
+          TimeZone& zone, TripFiles* files, RouteStart* route)
+      : handles_(roles.handles),
+        files_(files),
+        route_(route),
+        plan_(plan),
         zone_(zone),
         end_(console_, screen_, roles.keyboard, roles.handles, roles.process, channels_),
         screen_(roles.screen, end_),
@@ -26,19 +32,61 @@ class Program {
         channels_(roles.devices, end_),
         input_(console_, screen_, roles.keyboard, roles.handles, end_),
         arithmetic_(end_),
-        // The plan's options are the world run's: they bring it.
-        dialogue_(
-            console_, input_, channels_, arithmetic_, end_,
-            settings.world || settings.planned() ? PositionForm::kWorld : PositionForm::kFixed,
-            &plan_, &zone_) {}
+        // The plan's options and a route file are the world run's: they
+        // bring it.
+        world_(settings.world || settings.planned() || route != nullptr),
+        dialogue_(console_, input_, channels_, arithmetic_, end_,
+                  world_ ? PositionForm::kWorld : PositionForm::kFixed, &plan_, &zone_) {}
 
   [[noreturn]] void run() {
     end_.startUp();
+    keepTrip();
     dialogue_.run();
     end_.quitProgram();
   }
 
  private:
+  // The route file keeps the trip; a run at the keyboard keeps it as the
+  // last trip too, unless the last trip is its route file.
+  void keepTrip() {
+    if (files_ == nullptr) {
+      return;
+    }
+    const SlotPositions& positions =
+        world_ ? static_cast<const SlotPositions&>(worldForm_) : fixed_;
+    TripKeeper* keeper = nullptr;
+    if (route_ != nullptr) {
+      // Its points were checked when the file was opened: each is taken.
+      LegTable route{};
+      loadRoute(*route_->document, route, arithmetic_);
+      dialogue_.startWith(route);
+      routeKeeper_.emplace(*route_->document, *route_->file, positions, route_->name);
+      routeKeeper_->loaded(route);
+      keeper = &*routeKeeper_;
+    }
+    if (handles_.inputIsKeyboard() && (route_ == nullptr || !route_->last)) {
+      lastKeeper_.emplace(files_->files, files_->xml, positions,
+                          route_ != nullptr ? route_->document->routeName() : "Last trip");
+      if (keeper != nullptr) {
+        both_.emplace(*keeper, *lastKeeper_);
+        keeper = &*both_;
+      } else {
+        keeper = &*lastKeeper_;
+      }
+    }
+    if (keeper != nullptr) {
+      dialogue_.keepTripWith(*keeper);
+    }
+  }
+
+  StdHandles& handles_;
+  TripFiles* files_;
+  RouteStart* route_;
+  FixedFormPositions fixed_;
+  WorldFormPositions worldForm_;
+  std::optional<RouteFileKeeper> routeKeeper_;
+  std::optional<LastTripKeeper> lastKeeper_;
+  std::optional<KeepBoth> both_;
   PassagePlan plan_;
   TimeZone& zone_;
   ProgramEnd end_;
@@ -47,6 +95,7 @@ class Program {
   ChannelTable channels_;
   PromptedInput input_;
   Arithmetic arithmetic_;
+  bool world_;
   TripDialogue dialogue_;
 };
 
@@ -64,8 +113,8 @@ void runProgram(const PlatformRoles& roles, const Settings& settings) {
 }
 
 void runProgram(const PlatformRoles& roles, const Settings& settings, const PassagePlan& plan,
-                TimeZone& zone) {
-  Program program(roles, settings, plan, zone);
+                TimeZone& zone, TripFiles* files, RouteStart* route) {
+  Program program(roles, settings, plan, zone, files, route);
   program.run();
 }
 

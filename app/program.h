@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/command_line.h"
+#include "app/route_start.h"
 #include "platform/devices.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"
@@ -27,7 +28,10 @@ struct PlatformRoles {
 // the process role ends the program. No settings is the default run.
 [[noreturn]] void runProgram(const PlatformRoles& roles, const Settings& settings = {});
 // The same with a passage plan, whose times are shown in the local zone.
+// With files, a run at the keyboard keeps its last trip; with a route, the
+// route is the trip, kept in its file.
 [[noreturn]] void runProgram(const PlatformRoles& roles, const Settings& settings,
-                             const PassagePlan& plan, TimeZone& zone);
+                             const PassagePlan& plan, TimeZone& zone, TripFiles* files = nullptr,
+                             RouteStart* route = nullptr);
 
 }  // namespace rp

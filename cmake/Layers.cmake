@@ -65,6 +65,8 @@ endfunction()
 
 # The role interfaces are headers only.
 rp_layer(rp_platform_roles platform)
+# The XML role names the library's types: its headers, never its library.
+target_include_directories(rp_platform_roles SYSTEM INTERFACE ${LIBXML2_INCLUDE_DIRS})
 
 rp_layer(rp_platform platform/linux)
 # libcups: its header only; the library is loaded with dlopen.
@@ -75,10 +77,10 @@ rp_layer(rp_services services)
 target_link_libraries(rp_services PRIVATE rp_platform_roles PkgConfig::MPFR)
 
 rp_layer(rp_trip trip)
-target_link_libraries(rp_trip PRIVATE rp_services m)
+target_link_libraries(rp_trip PRIVATE rp_services rp_platform_roles m)
 
 rp_layer(rp_app app EXCLUDE app/main.cpp)
-target_link_libraries(rp_app PRIVATE rp_trip rp_services)
+target_link_libraries(rp_app PRIVATE rp_trip rp_services rp_platform_roles)
 
 # The entry point: its own includes may reach every layer.
 rp_layer_check(routeplotter_entry "app;trip;services;platform;platform/linux"
@@ -88,4 +90,4 @@ rp_layer_check(routeplotter_entry "app;trip;services;platform;platform/linux"
 # their own headers.
 add_library(rp_core INTERFACE)
 target_include_directories(rp_core INTERFACE ${PROJECT_SOURCE_DIR})
-target_link_libraries(rp_core INTERFACE rp_app rp_trip rp_services rp_platform)
+target_link_libraries(rp_core INTERFACE rp_app rp_trip rp_services rp_platform rp_platform_roles)

@@ -109,7 +109,11 @@ TripDialogue::State TripDialogue::legPrompt() {
     return State::Compute;
   }
   // A refused leg number or position line also comes back here.
+  const LegTable before = table_;
   entry_.enterLeg(answer);
+  if (!samePositions(before, table_)) {
+    tripChanged();
+  }
   return State::LegPrompt;
 }
 
@@ -173,10 +177,20 @@ TripDialogue::State TripDialogue::anotherRun() {
   if (answered(answer, "D")) {
     // legCount stays: the next end of entry counts again.
     clearLegs(table_, legCount_);
+    tripChanged();
     return State::LegPrompt;
   }
   refuseAnswer(console_);
   return State::AnotherRun;
+}
+
+void TripDialogue::tripChanged() {
+  if (keeper_ == nullptr) {
+    return;
+  }
+  if (const std::optional<Text> note = keeper_->tripChanged(table_)) {
+    console_.printLine(*note);
+  }
 }
 
 }  // namespace rp

@@ -10,6 +10,7 @@
 #include "trip/arithmetic.h"
 #include "trip/leg_entry.h"
 #include "trip/leg_table.h"
+#include "trip/trip_keeping.h"
 #include "trip/plan_table.h"
 
 namespace rp {
@@ -35,6 +36,12 @@ class TripDialogue {
   // Returns only after the user answers Q to the another-run question.
   void run();
 
+  // The legs of a route, in place before the dialogue starts.
+  void startWith(const LegTable& table) { table_ = table; }
+  // Told after every change of the trip; what it has to say is written on
+  // the next line.
+  void keepTripWith(TripKeeper& keeper) { keeper_ = &keeper; }
+
   const LegTable& legs() const { return table_; }
   int legCount() const { return legCount_; }
 
@@ -58,6 +65,7 @@ class TripDialogue {
   State printoutQuestion();
   State printout();
   State anotherRun();
+  void tripChanged();
 
   Console& console_;
   Answers& answers_;
@@ -72,6 +80,7 @@ class TripDialogue {
   std::optional<PlanColumns> columns_;
   LegTable table_{};
   LegEntry entry_;
+  TripKeeper* keeper_ = nullptr;
   int legCount_ = 0;
   // kDegreesToRadians: set once at start-up, read by every computation.
   float degreesToRadians_ = 0.0F;

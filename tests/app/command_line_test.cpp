@@ -42,6 +42,25 @@ Settings world() {
   return s;
 }
 
+Settings route(const char* file, std::optional<std::string> name) {
+  Settings s;
+  s.routeFile = file;
+  s.routeName = std::move(name);
+  return s;
+}
+
+Settings last() {
+  Settings s;
+  s.last = true;
+  return s;
+}
+
+Settings table(const char* file) {
+  Settings s;
+  s.table = file;
+  return s;
+}
+
 const Vector kVectors[] = {
     {{}, true, Settings{}},
     {{"--world"}, true, world()},
@@ -74,6 +93,26 @@ const Vector kVectors[] = {
     {{""}, false, {}},
     {{"trip.txt"}, false, {}},
     {{"trip.txt", "--help"}, false, {}},
+    // A route file, the last trip, a route by name, the table.
+    {{"plan.gpx"}, true, route("plan.gpx", std::nullopt)},
+    {{"charts/Plan.GPX"}, true, route("charts/Plan.GPX", std::nullopt)},
+    {{"--route", "Home", "plan.gpx"}, true, route("plan.gpx", "Home")},
+    {{"plan.gpx", "--route=Home"}, true, route("plan.gpx", "Home")},
+    {{"--last"}, true, last()},
+    {{"--table", "plan.gpx"}, true, table("plan.gpx")},
+    {{"--table", "-"}, true, table("-")},
+    {{"--table=-"}, true, table("-")},
+    {{".gpx"}, false, {}},
+    {{"charts/.gpx"}, false, {}},
+    {{"plan.gpx", "other.gpx"}, false, {}},
+    {{"plan.gpx", "--last"}, false, {}},
+    {{"--table", "a.gpx", "b.gpx"}, false, {}},
+    {{"--table", "a.gpx", "--last"}, false, {}},
+    {{"--table"}, false, {}},
+    {{"--route", "Home"}, false, {}},
+    {{"--route", "a", "--route", "b", "plan.gpx"}, false, {}},
+    {{"--last=yes"}, false, {}},
+    {{"plan.gpx", "--help"}, false, {}},
 };
 
 TEST(CommandLineTest, EveryVectorGivesItsSettingsOrIsRefused) {
@@ -85,6 +124,10 @@ TEST(CommandLineTest, EveryVectorGivesItsSettingsOrIsRefused) {
     EXPECT_EQ(line.settings.help, vector.settings.help);
     EXPECT_EQ(line.settings.version, vector.settings.version);
     EXPECT_EQ(line.settings.world, vector.settings.world);
+    EXPECT_EQ(line.settings.routeFile, vector.settings.routeFile);
+    EXPECT_EQ(line.settings.routeName, vector.settings.routeName);
+    EXPECT_EQ(line.settings.last, vector.settings.last);
+    EXPECT_EQ(line.settings.table, vector.settings.table);
   }
 }
 
@@ -95,6 +138,12 @@ TEST(CommandLineTest, ARefusalSaysWhatWasWrong) {
   EXPECT_EQ(parseCommandLine(withValue).error, "--help takes no value");
   const std::vector<const char*> notAlone{"--version", "--version"};
   EXPECT_EQ(parseCommandLine(notAlone).error, "--version stands alone");
+  const std::vector<const char*> text{"trip.txt"};
+  EXPECT_EQ(parseCommandLine(text).error, "a route file's name ends in .gpx: trip.txt");
+  const std::vector<const char*> lastAndFile{"--last", "a.gpx"};
+  EXPECT_EQ(parseCommandLine(lastAndFile).error, "--last is the route file: no other with it");
+  const std::vector<const char*> nameAlone{"--route", "Home"};
+  EXPECT_EQ(parseCommandLine(nameAlone).error, "--route needs a route file");
 }
 
 TEST(CommandLineTest, ThePassagePlanOptions) {
@@ -194,8 +243,10 @@ TEST_F(Answer, ShortHIsHelp) {
 // terminal would wrap.
 TEST(HelpTextTest, NamesEveryOptionAndFitsEightyColumns) {
   const std::string text = helpText();
-  for (const char* entry : {"\n  -h, --help          ", "\n  --version           ",
-                            "\n  ROUTEPLOTTER_LPT1   ", "\n  NO87                "}) {
+  for (const char* entry :
+       {"\n  -h, --help          ", "\n  --version           ", "\n  --route             ",
+        "\n  --last              ", "\n  --table             ", "\n  ROUTEPLOTTER_LPT1   ",
+        "\n  NO87                "}) {
     EXPECT_NE(text.find(entry), std::string::npos) << entry;
   }
   std::size_t start = 0;
@@ -209,7 +260,8 @@ TEST_F(Answer, ARefusedLineIsTheUsageLineOnStandardErrorWithStatusTwo) {
   EXPECT_EQ(answer({"-x"}), 2);
   EXPECT_EQ(contents(out_), "");
   EXPECT_EQ(contents(err_), usageLine());
-  EXPECT_EQ(usageLine(), "usage: routeplotter [--help | --version]\n");
+  EXPECT_EQ(usageLine(),
+            "usage: routeplotter [OPTION]... [ROUTE.gpx]   (routeplotter --help tells them)\n");
 }
 
 TEST_F(Answer, ARefusedValueIsAnsweredWithItsRefusalAndStatusTwo) {

@@ -88,6 +88,9 @@ class Tmux:
         settings = dict(UTF8_ENV)
         settings.update(NO_PRINT_SERVICE)
         settings["TERM"] = term
+        # A run at the keyboard keeps its last trip: in the test's folder,
+        # never in the user's own.
+        settings["XDG_STATE_HOME"] = os.path.join(self.dir, "state")
         settings.update(env or {})
         assignments = " ".join(f"{k}={shlex.quote(v)}" for k, v in settings.items())
         program = command or shlex.quote(BINARY)

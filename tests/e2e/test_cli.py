@@ -58,8 +58,10 @@ class CommandLine(unittest.TestCase):
                 result = self.run_with(*args)
                 self.assertEqual(result.returncode, 2)
                 self.assertEqual(result.stdout, b"")
-                self.assertEqual(result.stderr, b"usage: routeplotter [--help | --version]\n")
+                self.assertEqual(result.stderr, USAGE)
 
+
+USAGE = b"usage: routeplotter [OPTION]... [ROUTE.gpx]   (routeplotter --help tells them)\n"
 
 REPO = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 

@@ -1,0 +1,78 @@
+#include "app/route_start.h"
+
+#include "trip/trip_keeping.h"
+
+namespace rp {
+
+namespace {
+
+constexpr const char* kPrefix = "routeplotter: ";
+
+}  // namespace
+
+std::string routeNameOf(const std::string& path) {
+  std::string name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+  if (name.size() > 4) {
+    std::string end = name.substr(name.size() - 4);
+    for (char& c : end) {
+      c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    }
+    if (end == ".gpx") {
+      name.resize(name.size() - 4);
+    }
+  }
+  return name;
+}
+
+RouteStart openRoute(TripFiles files, const Settings& settings) {
+  RouteStart start;
+  start.last = settings.last;
+  if (settings.last) {
+    const std::optional<std::string> path = files.files.lastTripPath();
+    if (!path) {
+      start.error = std::string(kPrefix) +
+                    "no folder for the last trip (XDG_STATE_HOME or HOME names none that can be "
+                    "made)";
+      return start;
+    }
+    start.name = *path;
+  } else {
+    start.name = settings.routeFile.value_or("");
+  }
+  const XmlCalls* xml = files.xml.calls();
+  if (xml == nullptr) {
+    start.error = std::string(kPrefix) + start.name +
+                  ": cannot be read: the XML library libxml2.so.2 is not installed";
+    return start;
+  }
+  OpenedRouteFile opened = files.files.open(start.name);
+  if (!opened.file) {
+    start.error = kPrefix + opened.refusal;
+    return start;
+  }
+  if (!opened.file->existed()) {
+    start.document = GpxDocument::create(
+        *xml, settings.routeName.value_or(settings.last ? "Last trip" : routeNameOf(start.name)));
+    if (!start.document) {
+      start.error = std::string(kPrefix) + start.name + ": cannot be made: out of memory";
+      return start;
+    }
+  } else {
+    GpxDocument::Loaded loaded =
+        GpxDocument::load(*xml, opened.file->contents(), start.name, settings.routeName);
+    if (!loaded.document) {
+      start.error = kPrefix + loaded.refusal;
+      return start;
+    }
+    start.document = std::move(loaded.document);
+    if (const std::optional<std::size_t> point = untypeablePoint(*start.document)) {
+      start.error = std::string(kPrefix) + start.name + ": point " + std::to_string(*point) +
+                    " is no position the world run takes";
+      return start;
+    }
+  }
+  start.file = std::move(opened.file);
+  return start;
+}
+
+}  // namespace rp

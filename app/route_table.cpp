@@ -1,0 +1,109 @@
+#include "app/route_table.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "services/error_number.h"
+#include "services/gpx_document.h"
+#include "services/output_channel.h"
+#include "trip/arithmetic.h"
+#include "trip/leg_computation.h"
+#include "trip/trip_keeping.h"
+#include "trip/trip_table.h"
+#include "trip/world_table.h"
+
+namespace rp {
+
+namespace {
+
+// The table's lines as the program writes them, one line feed each.
+class CollectedLines : public OutputChannel {
+ public:
+  int column() const override { return column_; }
+  int width() const override { return 255; }
+  void lineEnd() override {
+    bytes += '\n';
+    column_ = 0;
+  }
+  void putChar(std::uint8_t byte) override {
+    bytes += static_cast<char>(byte);
+    ++column_;
+  }
+  std::string bytes;
+
+ private:
+  int column_ = 0;
+};
+
+struct TableFailure {
+  ErrorNumber number;
+};
+
+// A figure the arithmetic cannot give ends the table, not a dialogue.
+class TableEnding : public ProgramEnding {
+ public:
+  [[noreturn]] void failProgram(ErrorNumber number, FailureLocation) override {
+    throw TableFailure{number};
+  }
+  [[noreturn]] void interruptProgram() override { throw TableFailure{ErrorNumber{}}; }
+};
+
+}  // namespace
+
+int writeRouteTable(TripFiles files, LocaleText& locale, const Settings& settings, std::FILE* out,
+                    std::FILE* err) {
+  const std::string path = settings.table.value_or("-");
+  const std::string source = path == "-" ? "standard input" : path;
+  auto refuse = [err](const std::string& why) {
+    std::fprintf(err, "routeplotter: %s\n", why.c_str());
+    return 2;
+  };
+  const XmlCalls* xml = files.xml.calls();
+  if (xml == nullptr) {
+    return refuse(source + ": cannot be read: the XML library libxml2.so.2 is not installed");
+  }
+  const ReadFile read = files.files.read(path);
+  if (!read.bytes) {
+    return refuse(read.refusal);
+  }
+  const GpxDocument::Loaded loaded =
+      GpxDocument::load(*xml, *read.bytes, source, settings.routeName);
+  if (!loaded.document) {
+    return refuse(loaded.refusal);
+  }
+  if (const std::optional<std::size_t> point = untypeablePoint(*loaded.document)) {
+    return refuse(source + ": point " + std::to_string(*point) +
+                  " is no position the world run takes");
+  }
+
+  TableEnding ending;
+  CollectedLines lines;
+  try {
+    Arithmetic arithmetic(ending);
+    LegTable table{};
+    loadRoute(*loaded.document, table, arithmetic);
+    const int count = countEnteredLegs(table);
+    computeLegs(table, count, degreesToRadians(arithmetic), arithmetic, LongitudeWay::kShortWay);
+    lines.printLine(kWorldColumnHeader);
+    if (!loaded.document->points().empty()) {
+      for (int leg = 0; leg <= count; ++leg) {
+        worldTripLine(lines, table, leg, kScreenDegreeMark, ending);
+      }
+    }
+  } catch (const TableFailure& failure) {
+    return refuse(source +
+                  ": the table cannot be computed: " + std::string(errorMessage(failure.number)));
+  }
+  const std::string text =
+      locale.fromUtf8(loaded.document->routeName()) + "\n" + locale.fromCodePage437(lines.bytes);
+  std::fwrite(text.data(), 1, text.size(), out);
+  if (std::fflush(out) == 0 && std::ferror(out) == 0) {
+    return 0;
+  }
+  const int error = errno;
+  std::fprintf(err, "routeplotter: cannot write to standard output: %s\n", std::strerror(error));
+  return 1;
+}
+
+}  // namespace rp

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdio>
+
+#include "app/command_line.h"
+#include "app/route_start.h"
+#include "platform/locale_text.h"
+
+namespace rp {
+
+// --table ROUTE.gpx (- for standard input): the route's world table on
+// `out` in the user's locale, after the route's name as a title line and
+// the column header, with nothing asked. 0 when written; else 2 with one
+// line on `err` (the route refused, or a figure the arithmetic cannot
+// give), or 1 when `out` cannot take it.
+int writeRouteTable(TripFiles files, LocaleText& locale, const Settings& settings, std::FILE* out,
+                    std::FILE* err);
+
+}  // namespace rp

@@ -1,0 +1,256 @@
+#include "trip/trip_keeping.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <string>
+
+#include "tests/fakes/fake_route_files.h"
+#include "tests/fakes/fakes.h"
+#include "tests/fakes/linked_xml.h"
+#include "tests/fakes/scripted_answers.h"
+#include "trip/trip_dialogue.h"
+
+namespace rp {
+namespace {
+
+using testing::linkedXmlCalls;
+
+// A slot of the fixed form: whole degrees in the degrees fields, the rest
+// in the minutes.
+LegSlot at(float north, float west) {
+  LegSlot slot;
+  slot.latitude = north;
+  slot.longitude = west;
+  slot.latDegrees = static_cast<float>(static_cast<int>(north));
+  slot.latMinutes = (north - slot.latDegrees) * 60.0F;
+  slot.lonDegrees = static_cast<float>(static_cast<int>(west));
+  slot.lonMinutes = (west - slot.lonDegrees) * 60.0F;
+  return slot;
+}
+
+const std::string kFile = R"(<?xml version="1.0" encoding="UTF-8"?>
+<gpx xmlns="http://www.topografix.com/GPX/1/1" version="1.1" creator="x">
+  <rte>
+    <name>Home</name>
+    <rtept lat="41.500000000" lon="-71.000000000">
+      <name>Start</name>
+    </rtept>
+    <rtept lat="42.0" lon="-70.5">
+      <name>Turn</name>
+    </rtept>
+  </rte>
+</gpx>
+)";
+
+class RouteFileKeeperTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    loaded = GpxDocument::load(linkedXmlCalls(), kFile, "plan.gpx", std::nullopt);
+    ASSERT_TRUE(loaded.document) << loaded.refusal;
+    table[0] = at(41.5F, 71.0F);
+    table[1] = at(42.0F, 70.5F);
+    keeper = std::make_unique<RouteFileKeeper>(*loaded.document, file, positions, "plan.gpx");
+    keeper->loaded(table);
+  }
+
+  GpxDocument::Loaded loaded;
+  testing::FakeRouteFile file{kFile};
+  FixedFormPositions positions;
+  LegTable table{};
+  std::unique_ptr<RouteFileKeeper> keeper;
+};
+
+TEST_F(RouteFileKeeperTest, ANewLegBecomesANewPointAndTheOthersKeepTheirText) {
+  table[2] = at(40.25F, 69.75F);
+  EXPECT_EQ(keeper->tripChanged(table), std::nullopt);
+  ASSERT_EQ(file.saves.size(), 1U);
+  const std::string& saved = file.saves[0];
+  EXPECT_NE(saved.find("<rtept lat=\"41.500000000\" lon=\"-71.000000000\">"), std::string::npos);
+  EXPECT_NE(saved.find("<rtept lat=\"42.0\" lon=\"-70.5\">"), std::string::npos);
+  EXPECT_NE(saved.find("<rtept lat=\"40.250000\" lon=\"-69.750000\"><name>Leg 2</name></rtept>"),
+            std::string::npos)
+      << saved;
+}
+
+TEST_F(RouteFileKeeperTest, ALegTypedAgainTakesTheTypedPositionAndKeepsItsName) {
+  table[1] = at(42.125F, 70.0F);
+  EXPECT_EQ(keeper->tripChanged(table), std::nullopt);
+  ASSERT_EQ(file.saves.size(), 1U);
+  EXPECT_NE(file.saves[0].find("<rtept lat=\"42.125000\" lon=\"-70.000000\">\n      <name>Turn"),
+            std::string::npos)
+      << file.saves[0];
+  // The same change again writes nothing new.
+  EXPECT_EQ(keeper->tripChanged(table), std::nullopt);
+  EXPECT_EQ(file.saves.size(), 1U);
+}
+
+TEST_F(RouteFileKeeperTest, AClearedTripLeavesTheRouteEmpty) {
+  clearLegs(table, 1);
+  EXPECT_EQ(keeper->tripChanged(table), std::nullopt);
+  ASSERT_EQ(file.saves.size(), 1U);
+  EXPECT_EQ(file.saves[0].find("<rtept"), std::string::npos);
+  EXPECT_NE(file.saves[0].find("<name>Home</name>"), std::string::npos);
+}
+
+TEST_F(RouteFileKeeperTest, AFailedSaveIsToldAndTriedAgainAtTheNextChange) {
+  file.failWith = "No space left on device";
+  table[2] = at(40.0F, 69.0F);
+  EXPECT_EQ(keeper->tripChanged(table), "Route not saved to plan.gpx: No space left on device");
+  EXPECT_TRUE(file.saves.empty());
+  file.failWith.reset();
+  table[3] = at(39.0F, 68.0F);
+  EXPECT_EQ(keeper->tripChanged(table), std::nullopt);
+  ASSERT_EQ(file.saves.size(), 1U);
+  EXPECT_NE(file.saves[0].find("<name>Leg 2</name>"), std::string::npos);
+  EXPECT_NE(file.saves[0].find("<name>Leg 3</name>"), std::string::npos);
+}
+
+TEST(ChartDegreesTest, AreWrittenWithSixDecimalsInEveryLocale) {
+  // A locale whose decimal mark is a comma, where the system has one.
+  const char* was = std::setlocale(LC_NUMERIC, nullptr);
+  const std::string saved = was != nullptr ? was : "C";
+  std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+  EXPECT_EQ(gpxLatitude(41.508333333), "41.508333");
+  EXPECT_EQ(gpxLatitude(-0.0), "0.000000");
+  EXPECT_EQ(gpxLongitude(-0.0000001), "0.000000");
+  EXPECT_EQ(gpxLongitude(180.0), "-180.000000");
+  EXPECT_EQ(gpxLongitude(-179.9999999), "-180.000000");
+  EXPECT_EQ(gpxLongitude(151.2), "151.200000");
+  std::setlocale(LC_NUMERIC, saved.c_str());
+}
+
+TEST(FixedFormPositionsTest, NorthAndWestArePositiveAndTheTripIsCounted) {
+  FixedFormPositions positions;
+  LegTable table{};
+  EXPECT_EQ(positions.routeLength(table), 0);
+  table[0] = at(41.5F, 71.0F);
+  EXPECT_EQ(positions.routeLength(table), 1);
+  table[1] = at(42.0F, 70.0F);
+  table[3] = at(43.0F, 70.0F);  // after a gap: not in the trip
+  EXPECT_EQ(positions.routeLength(table), 2);
+  const auto degrees = positions.degreesOf(table[0]);
+  ASSERT_TRUE(degrees);
+  EXPECT_EQ(degrees->north, 41.5);
+  EXPECT_EQ(degrees->east, -71.0);
+  // 99 degrees and 99.99 minutes of latitude are on no chart; the same
+  // west of 180 is east of it.
+  EXPECT_FALSE(positions.degreesOf(at(100.6665F, 0.0F)));
+  // Degrees and minutes as typed, in double precision.
+  LegSlot typed;
+  typed.latDegrees = 42.0F;
+  typed.lonDegrees = 70.0F;
+  typed.lonMinutes = 25.0F;
+  typed.latitude = 42.0F;
+  EXPECT_EQ(gpxLongitude(positions.degreesOf(typed)->east), "-70.416667");
+  EXPECT_NEAR(positions.degreesOf(at(10.0F, 190.0F))->east, 170.0, 1e-4);
+}
+
+TEST(LastTripKeeperTest, KeepsEachChangedTripAsANewGpxFile) {
+  testing::FakeRouteFiles files;
+  testing::LinkedXmlLibrary xml;
+  FixedFormPositions positions;
+  LastTripKeeper keeper(files, xml, positions, "Last trip");
+  LegTable table{};
+  table[0] = at(41.5F, 71.0F);
+  EXPECT_EQ(keeper.tripChanged(table), std::nullopt);
+  EXPECT_EQ(keeper.tripChanged(table), std::nullopt);  // the same trip: once
+  table[1] = at(42.0F, 70.0F);
+  keeper.tripChanged(table);
+  ASSERT_EQ(files.lastTrips.size(), 2U);
+  EXPECT_NE(files.lastTrips[1].find("<name>Last trip</name>"), std::string::npos);
+  EXPECT_NE(files.lastTrips[1].find("<rtept lat=\"42.000000\" lon=\"-70.000000\">"),
+            std::string::npos);
+  const auto back = GpxDocument::load(linkedXmlCalls(), files.lastTrips[1], "last", std::nullopt);
+  ASSERT_TRUE(back.document) << back.refusal;
+  EXPECT_EQ(back.document->points().size(), 2U);
+
+  // Without the library, or with a position no chart holds, nothing.
+  table[2] = at(95.0F, 70.0F);
+  keeper.tripChanged(table);
+  xml.available = false;
+  table[2] = at(43.0F, 70.0F);
+  keeper.tripChanged(table);
+  EXPECT_EQ(files.lastTrips.size(), 2U);
+}
+
+// The dialogue tells its keeper of every change, and only of changes.
+class RecordingKeeper : public TripKeeper {
+ public:
+  std::optional<Text> tripChanged(const LegTable& table) override {
+    tables.push_back(table);
+    return note;
+  }
+  std::vector<LegTable> tables;
+  std::optional<Text> note;
+};
+
+class DialogueKeepingTest : public ::testing::Test {
+ protected:
+  bool runWith(std::vector<std::string> script) {
+    for (auto& a : script) {
+      answers.add(a);
+    }
+    try {
+      dialogue.run();
+      return true;
+    } catch (const testing::AnswersExhausted&) {
+      return false;
+    }
+  }
+  testing::FakeScreen screen;
+  testing::FakeTone tone;
+  testing::MemoryStdHandles handles;
+  testing::ThrowingEnding ending;
+  testing::RecordingDevices devices;
+  ScreenModel model{screen, ending};
+  Console console{model, tone, handles};
+  ChannelTable channels{devices, ending};
+  testing::ScriptedAnswers answers;
+  Arithmetic arithmetic{ending};
+  TripDialogue dialogue{console, answers, channels, arithmetic, ending};
+  RecordingKeeper keeper;
+};
+
+TEST_F(DialogueKeepingTest, AStoredLegAndADeleteAreChangesARefusalIsNot) {
+  dialogue.keepTripWith(keeper);
+  EXPECT_TRUE(runWith({"0", "413000 710000",  // stored
+                       "1", "4200 0702500",   // 12 characters: refused
+                       "x",                   // refused
+                       "0", "413000 710000",  // the same again: no change
+                       "q", "n", "n", "d",    // cleared
+                       "q", "n", "n", "q"}));
+  ASSERT_EQ(keeper.tables.size(), 2U);
+  EXPECT_EQ(keeper.tables[0][0].latitude, 41.5F);
+  EXPECT_EQ(keeper.tables[1][0].latitude, 0.0F);
+}
+
+TEST_F(DialogueKeepingTest, TheKeepersNoteStandsOnTheLineAfterTheAnswer) {
+  dialogue.keepTripWith(keeper);
+  keeper.note = "Route not saved to plan.gpx: No space left on device";
+  runWith({"0", "413000 710000"});
+  // The scripted answers echo nothing: the note follows the banner's nine
+  // rows at once, where the line after the answer is.
+  EXPECT_EQ(screen.trimmedRow(10), *keeper.note);
+  EXPECT_EQ(screen.trimmedRow(11), "");
+  EXPECT_EQ(answers.prompts.back(), "leg:");
+}
+
+TEST_F(DialogueKeepingTest, ALoadedRouteIsTheTripAtTheFirstQ) {
+  LegTable route{};
+  route[0] = at(41.5F, 71.0F);
+  route[0].latMinutes = 30.0F;
+  route[0].latDegrees = 41.0F;
+  route[0].lonDegrees = 71.0F;
+  dialogue.startWith(route);
+  runWith({"q", "n", "n", "q"});
+  EXPECT_EQ(dialogue.legCount(), 0);
+  bool shown = false;
+  for (int r = 1; r <= 25; ++r) {
+    shown = shown || screen.trimmedRow(r).starts_with(" 0:  41\xF8 30.00'    71\xF8  0.00'");
+  }
+  EXPECT_TRUE(shown);
+}
+
+}  // namespace
+}  // namespace rp

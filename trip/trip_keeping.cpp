@@ -1,0 +1,237 @@
+#include "trip/trip_keeping.h"
+
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <utility>
+
+#include "trip/world_position.h"
+
+namespace rp {
+
+namespace {
+
+bool sameBits(float a, float b) {
+  return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
+
+std::string sixDecimals(double value) {
+  if (value == 0.0) {
+    value = 0.0;  // no "-0.000000"
+  }
+  char buffer[32];
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
+  std::string text(buffer, result.ptr);
+  return text == "-0.000000" ? "0.000000" : text;
+}
+
+// A file name for a line on the console: its code page has other glyphs
+// above 127, and control bytes are not written.
+Text consoleName(std::string_view name) {
+  Text text;
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    text += byte < 32 || byte >= 127 ? '?' : c;
+  }
+  return text;
+}
+
+std::vector<PlannedPoint> newPoints(const LegTable& table, int length,
+                                    const SlotPositions& positions, bool& fits) {
+  std::vector<PlannedPoint> planned;
+  fits = true;
+  for (int leg = 0; leg < length; ++leg) {
+    const std::optional<ChartDegrees> at = positions.degreesOf(table[leg]);
+    if (!at) {
+      fits = false;
+      return {};
+    }
+    planned.push_back(PlannedPoint{std::nullopt, gpxLatitude(at->north), gpxLongitude(at->east)});
+  }
+  return planned;
+}
+
+}  // namespace
+
+int FixedFormPositions::routeLength(const LegTable& table) const {
+  const int count = countLegs(table);
+  return count == 0 && table[0].latitude == 0.0F ? 0 : count + 1;
+}
+
+std::optional<ChartDegrees> FixedFormPositions::degreesOf(const LegSlot& slot) const {
+  // From the fields as typed, not their single-precision sum: 25.00 minutes
+  // is 0.416667 of a degree, not 0.416664.
+  const double north = static_cast<double>(slot.latDegrees) + slot.latMinutes / 60.0;
+  double east = -(static_cast<double>(slot.lonDegrees) + slot.lonMinutes / 60.0);
+  if (!(north >= -90.0 && north <= 90.0) || !(east >= -360.0 && east <= 360.0)) {
+    return std::nullopt;
+  }
+  // The fixed form's longitudes run to 99 degrees and more minutes: taken
+  // round the globe into -180 to 180.
+  if (east > 180.0) {
+    east -= 360.0;
+  } else if (east < -180.0) {
+    east += 360.0;
+  }
+  return ChartDegrees{north, east};
+}
+
+int WorldFormPositions::routeLength(const LegTable& table) const {
+  const int count = countEnteredLegs(table);
+  return count == 0 && !table[0].entered ? 0 : count + 1;
+}
+
+std::optional<ChartDegrees> WorldFormPositions::degreesOf(const LegSlot& slot) const {
+  const SignedDegrees degrees = signedDegrees(worldPositionOf(slot));
+  return ChartDegrees{degrees.north, degrees.east};
+}
+
+namespace {
+
+// Degrees and hundredths of a minute, with the hemisphere's letter.
+std::string coordinateText(double value, int degreeDigits, char positive, char negative) {
+  const long long hundredths = std::llround(std::fabs(value) * 6000.0);
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%0*lld %02lld.%02lld%c", degreeDigits, hundredths / 6000,
+                hundredths % 6000 / 100, hundredths % 100, value < 0 ? negative : positive);
+  return buffer;
+}
+
+}  // namespace
+
+Text worldTextOf(double north, double east) {
+  return coordinateText(north, 2, 'N', 'S') + " " + coordinateText(east, 3, 'E', 'W');
+}
+
+std::optional<std::size_t> untypeablePoint(const GpxDocument& document) {
+  const std::vector<GpxPoint>& points = document.points();
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    if (!parseWorldPosition(worldTextOf(points[i].latitudeDegrees, points[i].longitudeDegrees))) {
+      return i + 1;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::size_t> loadRoute(const GpxDocument& document, LegTable& table,
+                                     Arithmetic& arithmetic) {
+  const std::vector<GpxPoint>& points = document.points();
+  for (std::size_t i = 0; i < points.size() && i <= static_cast<std::size_t>(kLastLeg); ++i) {
+    const std::optional<WorldPosition> position =
+        parseWorldPosition(worldTextOf(points[i].latitudeDegrees, points[i].longitudeDegrees));
+    if (!position) {
+      return i + 1;
+    }
+    storeWorldPosition(*position, table[static_cast<int>(i)], arithmetic);
+  }
+  return std::nullopt;
+}
+
+bool samePosition(const LegSlot& a, const LegSlot& b) {
+  return a.entered == b.entered && sameBits(a.latDegrees, b.latDegrees) &&
+         sameBits(a.latMinutes, b.latMinutes) && sameBits(a.latitude, b.latitude) &&
+         sameBits(a.lonDegrees, b.lonDegrees) && sameBits(a.lonMinutes, b.lonMinutes) &&
+         sameBits(a.longitude, b.longitude);
+}
+
+bool samePositions(const LegTable& a, const LegTable& b) {
+  for (int leg = 0; leg <= kLastLeg; ++leg) {
+    if (!samePosition(a[leg], b[leg])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string gpxLatitude(double north) { return sixDecimals(north); }
+
+std::string gpxLongitude(double east) {
+  std::string text = sixDecimals(east);
+  return text == "180.000000" ? "-180.000000" : text;
+}
+
+RouteFileKeeper::RouteFileKeeper(GpxDocument& document, RouteFile& file,
+                                 const SlotPositions& positions, std::string name)
+    : document_(document), file_(file), positions_(positions), name_(std::move(name)) {
+  if (file_.existed()) {
+    saved_ = file_.contents();
+  }
+}
+
+void RouteFileKeeper::loaded(const LegTable& table) {
+  points_.clear();
+  for (std::size_t i = 0; i < document_.points().size(); ++i) {
+    points_.push_back(table[static_cast<int>(i)]);
+  }
+}
+
+std::optional<Text> RouteFileKeeper::tripChanged(const LegTable& table) {
+  const int length = positions_.routeLength(table);
+  std::vector<PlannedPoint> planned;
+  for (int leg = 0; leg < length; ++leg) {
+    const auto i = static_cast<std::size_t>(leg);
+    PlannedPoint point;
+    if (i < points_.size()) {
+      point.existing = i;
+      if (samePosition(points_[i], table[leg])) {
+        planned.push_back(point);
+        continue;
+      }
+    }
+    const std::optional<ChartDegrees> at = positions_.degreesOf(table[leg]);
+    if (!at) {
+      return "Route not saved: a position of leg " + std::to_string(leg) + " is off the chart";
+    }
+    point.latitude = gpxLatitude(at->north);
+    point.longitude = gpxLongitude(at->east);
+    planned.push_back(point);
+  }
+  document_.setPoints(planned);
+  points_.assign(table.slots.begin(), table.slots.begin() + length);
+
+  const std::optional<std::string> bytes = document_.serialize();
+  if (!bytes) {
+    return "Route not saved to " + consoleName(name_) + ": the XML library cannot write it";
+  }
+  if (saved_ && *saved_ == *bytes) {
+    return std::nullopt;
+  }
+  if (const std::optional<std::string> why = file_.save(*bytes)) {
+    return "Route not saved to " + consoleName(name_) + ": " + consoleName(*why);
+  }
+  saved_ = bytes;
+  return std::nullopt;
+}
+
+LastTripKeeper::LastTripKeeper(RouteFiles& files, XmlLibrary& xml, const SlotPositions& positions,
+                               std::string routeName)
+    : files_(files), xml_(xml), positions_(positions), routeName_(std::move(routeName)) {}
+
+std::optional<Text> LastTripKeeper::tripChanged(const LegTable& table) {
+  const XmlCalls* calls = xml_.calls();
+  if (calls == nullptr) {
+    return std::nullopt;
+  }
+  bool fits = true;
+  const std::vector<PlannedPoint> planned =
+      newPoints(table, positions_.routeLength(table), positions_, fits);
+  if (!fits) {
+    return std::nullopt;  // a position no chart holds: the last one kept stays
+  }
+  const std::unique_ptr<GpxDocument> document = GpxDocument::create(*calls, routeName_);
+  if (!document) {
+    return std::nullopt;
+  }
+  document->setPoints(planned);
+  std::optional<std::string> bytes = document->serialize();
+  if (bytes && bytes != kept_) {
+    files_.keepLastTrip(*bytes);
+    kept_ = std::move(bytes);
+  }
+  return std::nullopt;
+}
+
+}  // namespace rp

@@ -1,0 +1,140 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/route_files.h"
+#include "platform/xml_library.h"
+#include "services/gpx_document.h"
+#include "services/text.h"
+#include "trip/arithmetic.h"
+#include "trip/leg_table.h"
+
+namespace rp {
+
+// Decimal degrees by the convention of charts and GPX: north and east
+// positive.
+struct ChartDegrees {
+  double north = 0.0;
+  double east = 0.0;
+};
+
+// How a run's slots hold positions: which slots make up the trip, and the
+// position of a slot in chart degrees.
+class SlotPositions {
+ public:
+  virtual ~SlotPositions() = default;
+  // How many slots, from 0, the route holds: none for a trip with nothing
+  // entered.
+  virtual int routeLength(const LegTable& table) const = 0;
+  // Nothing when the slot holds no position a chart can (a latitude past
+  // 90 degrees).
+  virtual std::optional<ChartDegrees> degreesOf(const LegSlot& slot) const = 0;
+};
+
+// The slots of the default run: the trip is slot 0 and the filled slots
+// after it, north and west positive.
+class FixedFormPositions : public SlotPositions {
+ public:
+  int routeLength(const LegTable& table) const override;
+  std::optional<ChartDegrees> degreesOf(const LegSlot& slot) const override;
+};
+
+// The slots of the world run: a slot is in the trip once a position was
+// entered for it, on the equator too.
+class WorldFormPositions : public SlotPositions {
+ public:
+  int routeLength(const LegTable& table) const override;
+  std::optional<ChartDegrees> degreesOf(const LegSlot& slot) const override;
+};
+
+// The world run's text of a point, to the hundredth of a minute:
+// "41 30.00N 071 00.00W".
+Text worldTextOf(double north, double east);
+
+// The number of the first point (from 1) that the world run would not take
+// as typed; nothing when it takes them all.
+std::optional<std::size_t> untypeablePoint(const GpxDocument& document);
+
+// Stores the document's points into slots 0, 1, ... as if each had been
+// typed in the world run, to the hundredth of a minute. Nothing when all
+// are stored, else the number of the point (from 1) that cannot be.
+std::optional<std::size_t> loadRoute(const GpxDocument& document, LegTable& table,
+                                     Arithmetic& arithmetic);
+
+// Told after every change of the trip: a leg stored, the trip cleared.
+class TripKeeper {
+ public:
+  virtual ~TripKeeper() = default;
+  // A line for the user when the trip could not be kept, else nothing.
+  virtual std::optional<Text> tripChanged(const LegTable& table) = 0;
+};
+
+// Whether two slots hold the same position, bit for bit.
+bool samePosition(const LegSlot& a, const LegSlot& b);
+bool samePositions(const LegTable& a, const LegTable& b);
+
+// Chart degrees as GPX writes them: six decimals (a tenth of a metre), in
+// every locale; a longitude of 180 east is written -180, as the schema has
+// it.
+std::string gpxLatitude(double north);
+std::string gpxLongitude(double east);
+
+// The route of a route file: its points are the trip's slots from 0, saved
+// into the file after every change, everything else in the file kept.
+class RouteFileKeeper : public TripKeeper {
+ public:
+  // `name` is the file as the user named it, for the note of a failed save.
+  RouteFileKeeper(GpxDocument& document, RouteFile& file, const SlotPositions& positions,
+                  std::string name);
+
+  // The slots the route was loaded into, as loaded: a slot left as it was
+  // keeps its point's coordinates exactly as the file writes them.
+  void loaded(const LegTable& table);
+
+  std::optional<Text> tripChanged(const LegTable& table) override;
+
+ private:
+  GpxDocument& document_;
+  RouteFile& file_;
+  const SlotPositions& positions_;
+  std::string name_;
+  std::vector<LegSlot> points_;       // the slot each point of the route stands for
+  std::optional<std::string> saved_;  // the file's bytes, when it has any
+};
+
+// The last trip, kept in the user's state folder: a GPX 1.1 file of the
+// trip alone, written the same way. Nothing is ever said about it.
+class LastTripKeeper : public TripKeeper {
+ public:
+  LastTripKeeper(RouteFiles& files, XmlLibrary& xml, const SlotPositions& positions,
+                 std::string routeName);
+  std::optional<Text> tripChanged(const LegTable& table) override;
+
+ private:
+  RouteFiles& files_;
+  XmlLibrary& xml_;
+  const SlotPositions& positions_;
+  std::string routeName_;
+  std::optional<std::string> kept_;
+};
+
+// Both, the route file's note told.
+class KeepBoth : public TripKeeper {
+ public:
+  KeepBoth(TripKeeper& first, TripKeeper& second) : first_(first), second_(second) {}
+  std::optional<Text> tripChanged(const LegTable& table) override {
+    std::optional<Text> note = first_.tripChanged(table);
+    second_.tripChanged(table);
+    return note;
+  }
+
+ private:
+  TripKeeper& first_;
+  TripKeeper& second_;
+};
+
+}  // namespace rp
