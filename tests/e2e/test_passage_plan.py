@@ -140,6 +140,41 @@ class WorldTable(unittest.TestCase):
         magnetic = passage_model.Plan(NEWPORT_TO_BERMUDA, "2.5", None, "-3")
         self.check(rows, magnetic, magnetic=True, arrivals=False)
 
+    def test_fifty_legs_of_999_miles_at_a_tenth_of_a_knot(self):
+        # Along the equator, 16 39.00 of longitude a leg, round and round.
+        positions = []
+        for number in range(51):
+            east = number * 999 % 21600  # minutes of longitude east of Greenwich
+            if east > 10800:
+                east -= 21600
+            side = "E" if east >= 0 else "W"
+            positions.append(("00 00.00N", f"{abs(east) // 60:03d} {abs(east) % 60:02d}.00{side}"))
+        departure = datetime.datetime(2027, 6, 14, 16, 0, tzinfo=datetime.timezone.utc)
+        plan = passage_model.Plan(positions, "0.1", departure)
+        rows, summary, _ = world_run(positions, "--speed", "0.1", "--depart", "2027-06-14T16:00Z")
+        # At a tenth of a knot a minute is a six-hundredth of a mile, below
+        # the last place of the stored running total past 8192 miles: the
+        # arrivals may stand a minute off the exact ones. The legs' own times
+        # are exact.
+        self.assertEqual(len(rows), 51)
+        for number, row in enumerate(rows):
+            self.assertLessEqual(len(row), 79, row)
+            fields = row[TABLE_WIDTH:].split()
+            if number > 0:
+                self.assertEqual(fields.pop(0), "416d06h00", row)
+            shown = datetime.datetime.strptime(" ".join(fields), "%d %H:%M")
+            exact = plan.arrivals[number]
+            self.assertEqual(shown.day, exact.day, row)
+            offset = abs((shown.hour * 60 + shown.minute) - (exact.hour * 60 + exact.minute))
+            self.assertLessEqual(offset, 1, row)
+        self.assertEqual(summary[0][:27], "Speed     0.1 knots, 20812d")
+        self.assertEqual(summary[2][:24], "Arrival   2084-06-07T04:")
+        # Without a departure, the running time in days, to the same minute.
+        rows, _, _ = world_run(positions, "--speed", "0.1")
+        self.assertEqual(rows[-1][TABLE_WIDTH:].split()[0], "416d06h00")
+        self.assertTrue(rows[-1].split()[-1].startswith("20812d1"), rows[-1])
+        self.assertTrue(all(len(row) <= 79 for row in rows))
+
     def test_the_world_run_without_the_options_is_unchanged(self):
         plain, plain_summary, plain_lines = world_run(NEWPORT_TO_BERMUDA)
         self.assertEqual(plain_summary, [])
