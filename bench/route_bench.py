@@ -15,7 +15,6 @@ side: the runs of the two builds take turns. The route's folder is under
 import fcntl
 import os
 import pty
-import select
 import shutil
 import statistics
 import struct
@@ -23,6 +22,8 @@ import sys
 import tempfile
 import termios
 import time
+
+from session_bench import finish, read_until
 
 RUNS = 40
 
@@ -37,30 +38,6 @@ def spawn(binary, args=(), env=None, cwd=None):
         os.execv(binary, [binary, *args])
     fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
     return pid, fd
-
-
-def read_until(fd, needle, timeout=10.0):
-    data = b""
-    deadline = time.time() + timeout
-    while needle not in data:
-        left = deadline - time.time()
-        if left <= 0:
-            raise RuntimeError(f"no {needle!r} in {data[-200:]!r}")
-        ready, _, _ = select.select([fd], [], [], left)
-        if ready:
-            data += os.read(fd, 65536)
-    return data
-
-
-def finish(pid, fd):
-    os.kill(pid, 15)
-    try:
-        while os.read(fd, 65536):
-            pass
-    except OSError:
-        pass
-    os.waitpid(pid, 0)
-    os.close(fd)
 
 
 def first_prompt(binary, args=(), env=None, cwd=None):
