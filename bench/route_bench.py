@@ -1,11 +1,11 @@
-#!/usr/bin/env python3
+#!/ usr / bin / env python3
 """Route files through the whole program, in a pseudo-terminal: the time to
 the first prompt of the default run, and of a run on a route of 51 points
 (the file read, checked and loaded), and from the Enter of a leg typed
 again to the next prompt (the route saved: written, flushed, renamed, the
 folder flushed; and the last trip kept the same way).
 
-usage: route_bench.py [--before path/to/earlier/routeplotter] path/to/routeplotter
+usage: route_bench.py [--runs N] [--before path/to/earlier/routeplotter] path/to/routeplotter
 
 With --before, the first prompt of the earlier build is measured side by
 side: the runs of the two builds take turns. The route's folder is under
@@ -63,7 +63,8 @@ def route_of_51(path):
 
 def save_times(binary, folder, state):
     """Enter of a retyped leg to the next prompt, for RUNS legs."""
-    pid, fd = spawn(binary, ["coastal.gpx"], {"XDG_STATE_HOME": state}, folder)
+    pid, fd = spawn(binary, ["coastal.gpx"], {
+  "XDG_STATE_HOME" : state}, folder)
     read_until(fd, b"leg:")
     times = []
     for turn in range(RUNS):
@@ -80,7 +81,11 @@ def save_times(binary, folder, state):
 
 
 def main():
+    global RUNS
     args = sys.argv[1:]
+    if len(args) >= 2 and args[0] == "--runs":
+        RUNS = int(args[1])
+        args = args[2:]
     before = None
     if len(args) >= 2 and args[0] == "--before":
         before = os.path.abspath(args[1])
