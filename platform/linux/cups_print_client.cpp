@@ -2,8 +2,18 @@
 
 #include <cups/cups.h>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,8 +22,9 @@ namespace rp {
 namespace {
 
 constexpr const char* kLibraryName = "libcups.so.2";
-// As long as the library waits for a server by itself.
-constexpr int kConnectTimeoutMs = 30000;
+// While the queue is looked for, the service's silence is looked at this
+// often against the open's one limit.
+constexpr double kOpenLookSeconds = 1.0;
 
 }  // namespace
 
@@ -23,16 +34,28 @@ struct CupsLibrary::Calls {
   decltype(&::cupsServer) server = nullptr;
   decltype(&::ippPort) port = nullptr;
   decltype(&::cupsEncryption) encryption = nullptr;
+  decltype(&::cupsUser) user = nullptr;
+  decltype(&::cupsLastError) lastError = nullptr;
   decltype(&::httpConnect2) connect = nullptr;
   decltype(&::httpClose) close = nullptr;
+  decltype(&::httpSetTimeout) setTimeout = nullptr;
+  decltype(&::httpGetFd) getFd = nullptr;
   decltype(&::httpFlushWrite) flushWrite = nullptr;
   decltype(&::cupsGetNamedDest) getNamedDest = nullptr;
+  decltype(&::cupsGetDefault2) getDefault = nullptr;
+  decltype(&::cupsGetOption) getOption = nullptr;
   decltype(&::cupsFreeDests) freeDests = nullptr;
   decltype(&::cupsCreateJob) createJob = nullptr;
   decltype(&::cupsStartDocument) startDocument = nullptr;
   decltype(&::cupsWriteRequestData) writeRequestData = nullptr;
   decltype(&::cupsFinishDocument) finishDocument = nullptr;
   decltype(&::cupsCancelJob2) cancelJob = nullptr;
+  decltype(&::ippNewRequest) newRequest = nullptr;
+  decltype(&::ippAddString) addString = nullptr;
+  decltype(&::cupsDoRequest) doRequest = nullptr;
+  decltype(&::ippFindAttribute) findAttribute = nullptr;
+  decltype(&::ippGetInteger) getInteger = nullptr;
+  decltype(&::ippDelete) deleteIpp = nullptr;
 };
 
 namespace {
@@ -45,21 +68,34 @@ bool find(void* library, const char* name, Call& call) {
 
 bool findAll(void* library, CupsLibrary::Calls& c) {
   return find(library, "cupsServer", c.server) && find(library, "ippPort", c.port) &&
-         find(library, "cupsEncryption", c.encryption) &&
-         find(library, "httpConnect2", c.connect) && find(library, "httpClose", c.close) &&
-         find(library, "httpFlushWrite", c.flushWrite) &&
+         find(library, "cupsEncryption", c.encryption) && find(library, "cupsUser", c.user) &&
+         find(library, "cupsLastError", c.lastError) && find(library, "httpConnect2", c.connect) &&
+         find(library, "httpClose", c.close) && find(library, "httpSetTimeout", c.setTimeout) &&
+         find(library, "httpGetFd", c.getFd) && find(library, "httpFlushWrite", c.flushWrite) &&
          find(library, "cupsGetNamedDest", c.getNamedDest) &&
+         find(library, "cupsGetDefault2", c.getDefault) &&
+         find(library, "cupsGetOption", c.getOption) &&
          find(library, "cupsFreeDests", c.freeDests) &&
          find(library, "cupsCreateJob", c.createJob) &&
          find(library, "cupsStartDocument", c.startDocument) &&
          find(library, "cupsWriteRequestData", c.writeRequestData) &&
          find(library, "cupsFinishDocument", c.finishDocument) &&
-         find(library, "cupsCancelJob2", c.cancelJob);
+         find(library, "cupsCancelJob2", c.cancelJob) &&
+         find(library, "ippNewRequest", c.newRequest) &&
+         find(library, "ippAddString", c.addString) &&
+         find(library, "cupsDoRequest", c.doRequest) &&
+         find(library, "ippFindAttribute", c.findAttribute) &&
+         find(library, "ippGetInteger", c.getInteger) && find(library, "ippDelete", c.deleteIpp);
 }
+
+// An answer of the service's own (not one of its errors) in the IPP sense.
+bool successful(ipp_status_t status) { return status < IPP_STATUS_REDIRECTION_OTHER_SITE; }
 
 // One connection to the service, for one job on one queue.
 class CupsClient : public PrintClient {
  public:
+  using Clock = std::chrono::steady_clock;
+
   explicit CupsClient(const CupsLibrary::Calls& calls) : calls_(calls) {}
   CupsClient(const CupsClient&) = delete;
   CupsClient& operator=(const CupsClient&) = delete;
@@ -72,23 +108,32 @@ class CupsClient : public PrintClient {
     }
   }
 
-  bool connect() override {
-    // cupsServer() is CUPS_SERVER, else the user's and the system's
-    // client.conf, else the local service; a name starting with "/" is its
-    // Unix socket.
-    http_ = calls_.connect(calls_.server(), calls_.port(), nullptr, AF_UNSPEC, calls_.encryption(),
-                           1, kConnectTimeoutMs, nullptr);
-    return http_ != nullptr;
-  }
-
-  bool findQueue(const std::optional<QueueName>& queue) override {
-    const char* name = queue ? queue->name.c_str() : nullptr;
-    const char* instance = queue && !queue->instance.empty() ? queue->instance.c_str() : nullptr;
-    destination_ = calls_.getNamedDest(http_, name, instance);
-    return destination_ != nullptr;
+  QueueLookup findQueue(const std::optional<QueueName>& queue,
+                        std::chrono::milliseconds limit) override {
+    limit_ = limit;
+    const Clock::time_point deadline = Clock::now() + limit;
+    // A service that answers wrongly can keep the library at it for ever
+    // where no wait of its own runs out (a header line that never ends makes
+    // it connect again and again). So a child process first asks it one
+    // question on one connection, and is given up at the limit; only a
+    // service that answered is asked for the queue.
+    if (!answersInChild(deadline)) {
+      return QueueLookup::kNoAnswer;
+    }
+    const AfterTheCall after{*this};
+    return lookUp(queue, deadline);
   }
 
   int createJob(std::string_view jobName) override {
+    const AfterTheCall after{*this};
+    if (!usable()) {
+      return 0;
+    }
+    // From here every exchange has the limit for itself: the service must
+    // answer, or take a byte, within it.
+    openDeadline_.reset();
+    calls_.setTimeout(http_, std::chrono::duration<double>(limit_).count(), &CupsClient::onSilence,
+                      this);
     // The user's saved options of the queue or its instance go with the job,
     // as they go with a job of the service's own commands.
     return calls_.createJob(http_, destination_->name, std::string(jobName).c_str(),
@@ -96,26 +141,227 @@ class CupsClient : public PrintClient {
   }
 
   bool startDocument(int job, std::string_view documentName, std::string_view format) override {
-    return calls_.startDocument(http_, destination_->name, job, std::string(documentName).c_str(),
+    const AfterTheCall after{*this};
+    return usable() &&
+           calls_.startDocument(http_, destination_->name, job, std::string(documentName).c_str(),
                                 std::string(format).c_str(), 1) == HTTP_STATUS_CONTINUE;
   }
 
   bool writeDocument(std::string_view bytes) override {
     // The library gathers request data in a buffer of its own; flushed at
-    // once, each byte reaches the service when it is written, and a service
-    // that went away is seen at the byte that meets it.
-    return calls_.writeRequestData(http_, bytes.data(), bytes.size()) == HTTP_STATUS_CONTINUE &&
-           calls_.flushWrite(http_) >= 0;
+    // once, the line reaches the service when it is written, and a service
+    // that went away is seen at the line that meets it.
+    const AfterTheCall after{*this};
+    return usable() &&
+           calls_.writeRequestData(http_, bytes.data(), bytes.size()) == HTTP_STATUS_CONTINUE &&
+           calls_.flushWrite(http_) >= 0 && !silent_;
   }
 
-  void finishDocument() override { calls_.finishDocument(http_, destination_->name); }
+  bool finishDocument() override {
+    const AfterTheCall after{*this};
+    return usable() && successful(calls_.finishDocument(http_, destination_->name)) && !silent_;
+  }
 
-  void cancelJob(int job) override { calls_.cancelJob(http_, destination_->name, job, 0); }
+  JobOutcome outcome(int job) override {
+    const AfterTheCall after{*this};
+    if (!usable()) {
+      return JobOutcome::kUnknown;
+    }
+    ipp_t* request = calls_.newRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    const std::string uri = "ipp://localhost/jobs/" + std::to_string(job);
+    calls_.addString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.c_str());
+    calls_.addString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                     calls_.user());
+    calls_.addString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                     "job-state");
+    // The request is the library's from here.
+    ipp_t* response = calls_.doRequest(http_, request, "/");
+    if (response == nullptr) {
+      return JobOutcome::kUnknown;
+    }
+    JobOutcome outcome = JobOutcome::kUnknown;
+    if (ipp_attribute_t* state = calls_.findAttribute(response, "job-state", IPP_TAG_ENUM)) {
+      const int value = calls_.getInteger(state, 0);
+      outcome = value == IPP_JSTATE_ABORTED || value == IPP_JSTATE_CANCELED ? JobOutcome::kLost
+                                                                            : JobOutcome::kTaken;
+    }
+    calls_.deleteIpp(response);
+    return outcome;
+  }
+
+  void cancelJob(int job) override {
+    const AfterTheCall after{*this};
+    if (usable()) {
+      calls_.cancelJob(http_, destination_->name, job, 0);
+    }
+  }
 
  private:
+  // Connects and finds the queue, every wait weighed against the deadline.
+  QueueLookup lookUp(const std::optional<QueueName>& queue, Clock::time_point deadline) {
+    openDeadline_ = deadline;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) {
+      return QueueLookup::kNoAnswer;
+    }
+    // cupsServer() is CUPS_SERVER, else the user's and the system's
+    // client.conf, else the local service; a name starting with "/" is its
+    // Unix socket.
+    http_ = calls_.connect(calls_.server(), calls_.port(), nullptr, AF_UNSPEC, calls_.encryption(),
+                           1, static_cast<int>(left.count()), nullptr);
+    if (http_ == nullptr) {
+      return QueueLookup::kNoAnswer;
+    }
+    // The service's silence is weighed against the deadline each second.
+    calls_.setTimeout(http_, kOpenLookSeconds, &CupsClient::onSilence, this);
+    const char* name = queue ? queue->name.c_str() : nullptr;
+    const char* instance = queue && !queue->instance.empty() ? queue->instance.c_str() : nullptr;
+    destination_ = calls_.getNamedDest(http_, name, instance);
+    if (destination_ == nullptr) {
+      if (silent_ || !answered()) {
+        return QueueLookup::kNoAnswer;
+      }
+      if (queue) {
+        return QueueLookup::kMissing;
+      }
+      // No default found: either none is named anywhere, or the one the
+      // user named (LPDEST, PRINTER, lpoptions) is no queue of the service.
+      const char* named = calls_.getDefault(http_);
+      if (silent_ || !answered()) {
+        return QueueLookup::kNoAnswer;
+      }
+      return named != nullptr && *named != '\0' ? QueueLookup::kMissing : QueueLookup::kNoDefault;
+    }
+    const char* accepting = calls_.getOption("printer-is-accepting-jobs", destination_->num_options,
+                                             destination_->options);
+    if (accepting != nullptr && std::string_view(accepting) == "false") {
+      return QueueLookup::kNotAccepting;
+    }
+    return QueueLookup::kAccepting;
+  }
+
+  // Whether the service gives a proper answer to one request that any
+  // service answers, whatever its queues, on one connection: this process
+  // cannot make another (its descriptors end at this one's), so the
+  // library cannot go on connecting again. For the child process only.
+  bool answersOnOneConnection(Clock::time_point deadline) {
+    openDeadline_ = deadline;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    http_ = calls_.connect(calls_.server(), calls_.port(), nullptr, AF_UNSPEC, calls_.encryption(),
+                           1, static_cast<int>(std::max<long long>(left.count(), 1)), nullptr);
+    if (http_ == nullptr) {
+      return false;
+    }
+    calls_.setTimeout(http_, kOpenLookSeconds, &CupsClient::onSilence, this);
+    refuseNewDescriptors();
+    ipp_t* response = calls_.doRequest(http_, calls_.newRequest(IPP_OP_CUPS_GET_DEFAULT), "/");
+    if (response == nullptr) {
+      return false;
+    }
+    calls_.deleteIpp(response);
+    return !silent_ && answered();
+  }
+
+  // answersOnOneConnection in a child process of its own, killed at the
+  // deadline.
+  bool answersInChild(Clock::time_point deadline) {
+    int result[2];
+    if (pipe2(result, O_CLOEXEC) != 0) {
+      return false;
+    }
+    const pid_t child = fork();
+    if (child < 0) {
+      ::close(result[0]);
+      ::close(result[1]);
+      return false;
+    }
+    if (child == 0) {
+      // Only the question, then _exit: nothing of the program's own runs here.
+      ::close(result[0]);
+      CupsClient trial(calls_);
+      const char answered = trial.answersOnOneConnection(deadline) ? 'y' : 'n';
+      [[maybe_unused]] const ssize_t written = ::write(result[1], &answered, 1);
+      _exit(0);
+    }
+    ::close(result[1]);
+    bool answered = false;
+    for (;;) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      pollfd answer{result[0], POLLIN, 0};
+      const int ready = left > 0 ? ::poll(&answer, 1, static_cast<int>(left)) : 0;
+      if (ready < 0 && errno == EINTR) {
+        continue;
+      }
+      char byte = 0;
+      answered = ready > 0 && ::read(result[0], &byte, 1) == 1 && byte == 'y';
+      break;
+    }
+    ::close(result[0]);
+    ::kill(child, SIGKILL);
+    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    return answered;
+  }
+
+  // The library waited the time set without a byte: go on waiting only
+  // while the open's limit allows; in the printout, give up.
+  static int onSilence(http_t*, void* data) {
+    auto* self = static_cast<CupsClient*>(data);
+    if (self->openDeadline_ && Clock::now() < *self->openDeadline_) {
+      return 1;
+    }
+    self->silent_ = true;
+    // The library would connect again and wait as long again, more than
+    // once: until the call returns, it can have no new descriptor.
+    self->refuseNewDescriptors();
+    return 0;
+  }
+
+  // Every number below the connection's is taken, so a new descriptor would
+  // be the connection's own number again, or higher: refused.
+  void refuseNewDescriptors() {
+    rlimit limit{};
+    if (loweredFrom_ || http_ == nullptr || ::getrlimit(RLIMIT_NOFILE, &limit) != 0) {
+      return;
+    }
+    const int fd = calls_.getFd(http_);
+    if (fd <= 0) {
+      return;
+    }
+    loweredFrom_ = limit;
+    limit.rlim_cur = static_cast<rlim_t>(fd);
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+  }
+
+  // The descriptor limit as it was, once a call that was given up returns.
+  void allowDescriptors() {
+    if (loweredFrom_) {
+      ::setrlimit(RLIMIT_NOFILE, &*loweredFrom_);
+      loweredFrom_.reset();
+    }
+  }
+
+  struct AfterTheCall {
+    CupsClient& client;
+    ~AfterTheCall() { client.allowDescriptors(); }
+  };
+
+  // A service that let an exchange run out of time gets no further ones:
+  // each would wait as long again.
+  bool usable() const { return http_ != nullptr && destination_ != nullptr && !silent_; }
+
+  bool answered() const { return calls_.lastError() < IPP_STATUS_ERROR_INTERNAL; }
+
   const CupsLibrary::Calls& calls_;
   http_t* http_ = nullptr;
   cups_dest_t* destination_ = nullptr;
+  std::chrono::milliseconds limit_{0};
+  std::optional<Clock::time_point> openDeadline_;
+  bool silent_ = false;
+  std::optional<rlimit> loweredFrom_;
 };
 
 }  // namespace

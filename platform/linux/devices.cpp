@@ -22,6 +22,8 @@ struct PrinterNode {
 };
 
 constexpr std::string_view kQueuePrefix = "lp:";
+constexpr std::string_view kServiceLimitVariable = "ROUTEPLOTTER_PRINT_TIMEOUT";
+constexpr int kLongestServiceLimitSeconds = 3600;
 
 constexpr std::array<PrinterNode, 3> kPrinterNodes = {{
     {"LPT1", "ROUTEPLOTTER_LPT1", "/dev/lp0"},
@@ -160,6 +162,25 @@ std::optional<PrinterRoute> LinuxDevices::routeOf(std::string_view systemName) c
   return std::nullopt;
 }
 
+std::chrono::milliseconds LinuxDevices::serviceLimit() const {
+  // Whole seconds, 1 to an hour; anything else is the usual limit.
+  const std::optional<std::string> value = environment_(kServiceLimitVariable);
+  if (!value || value->empty() || value->size() > 4) {
+    return kPrintServiceLimit;
+  }
+  int seconds = 0;
+  for (const char c : *value) {
+    if (c < '0' || c > '9') {
+      return kPrintServiceLimit;
+    }
+    seconds = seconds * 10 + (c - '0');
+  }
+  if (seconds < 1 || seconds > kLongestServiceLimitSeconds) {
+    return kPrintServiceLimit;
+  }
+  return std::chrono::seconds(seconds);
+}
+
 std::unique_ptr<DeviceHandle> LinuxDevices::open(std::string_view systemName) {
   const std::optional<PrinterRoute> route = routeOf(systemName);
   if (!route) {
@@ -168,15 +189,32 @@ std::unique_ptr<DeviceHandle> LinuxDevices::open(std::string_view systemName) {
   switch (route->kind) {
     case PrinterRoute::Kind::kPath:
       return openPath(route->path);
-    case PrinterRoute::Kind::kQueue:
-      return openQueueJob(findPrintQueue(printClients_, route->queue));
-    case PrinterRoute::Kind::kDefault:
-      // The default queue is the printer when there is one: a queue that
-      // then refuses the job is unavailable, not a reason to try the node.
-      if (std::unique_ptr<PrintClient> client = findPrintQueue(printClients_, std::nullopt)) {
-        return openQueueJob(std::move(client));
+    case PrinterRoute::Kind::kQueue: {
+      FoundQueue found = findPrintQueue(printClients_, route->queue, serviceLimit());
+      if (found.lookup != QueueLookup::kAccepting) {
+        return nullptr;
       }
+      return openQueueJob(std::move(found.client));
+    }
+    case PrinterRoute::Kind::kDefault: {
+      // The default queue is the printer when there is one: a queue that
+      // refuses jobs, or a default the user named that is no queue (as the
+      // service's own commands refuse it), is unavailable, not a reason to
+      // try the node. The node is for no service, or one without a default.
+      FoundQueue found = findPrintQueue(printClients_, std::nullopt, serviceLimit());
+      switch (found.lookup) {
+        case QueueLookup::kAccepting:
+          return openQueueJob(std::move(found.client));
+        case QueueLookup::kNotAccepting:
+        case QueueLookup::kMissing:
+          return nullptr;
+        case QueueLookup::kNoDefault:
+        case QueueLookup::kNoAnswer:
+          break;
+      }
+      found.client.reset();
       return openPath(route->path);
+    }
     case PrinterRoute::Kind::kBadQueueName:
       break;
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -40,7 +41,8 @@ class LinuxDevices : public Devices {
   // by child processes, locked against every other writer that locks;
   // nothing when any of that fails, or when a named pipe has no reader. A
   // device node or a named pipe is written synchronously, a regular file
-  // flushed to disk once at close. A queue: a new job there; nothing when the service cannot be
+  // flushed to disk once at close. A queue: found and taking jobs (the job
+  // itself comes with the first byte); nothing when the service cannot be
   // reached, has no such queue or the queue refuses jobs.
   std::unique_ptr<DeviceHandle> open(std::string_view systemName) override;
 
@@ -48,6 +50,10 @@ class LinuxDevices : public Devices {
   std::optional<PrinterRoute> routeOf(std::string_view systemName) const;
 
  private:
+  // How long the print service may keep a printout waiting at any one
+  // exchange: ROUTEPLOTTER_PRINT_TIMEOUT seconds (1 to 3600), else 30 s.
+  std::chrono::milliseconds serviceLimit() const;
+
   EnvironmentLookup environment_;
   PrintClientFactory printClients_;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,27 +17,48 @@ struct QueueName {
   bool operator==(const QueueName&) const = default;
 };
 
+// What looking for a queue found.
+enum class QueueLookup {
+  kAccepting,     // there, and it takes jobs
+  kNotAccepting,  // there, but it refuses jobs
+  kMissing,       // no such queue; or the default the user named is none
+  kNoDefault,     // nothing named, and the service has no default queue
+  kNoAnswer,      // the service cannot be reached, or did not answer in time
+};
+
+// What became of a job whose document is finished.
+enum class JobOutcome {
+  kTaken,  // waiting, held, printing or printed: the service has it
+  kLost,   // aborted or cancelled: it will not print
+  kUnknown,
+};
+
 // The few calls of the print service's client that a printout needs, in the
-// order it makes them: connect, find the queue, create a job there, then
-// start its one document, write it, and finish it or cancel the job.
+// order it makes them: find the queue; then at the first byte
+// create a job there and start its one document, write it a line at a
+// time, finish it and ask what became of the job; or cancel it.
+//
+// Every exchange is bounded by the limit given to findQueue: an answer or a
+// byte taken that keeps the client waiting longer fails the call, and
+// finding the queue takes no longer than the limit all told.
 class PrintClient {
  public:
   virtual ~PrintClient() = default;
-  // False when the service cannot be reached.
-  virtual bool connect() = 0;
-  // The queue named, or with nothing named the default queue as the
-  // service's own commands choose it (LPDEST, PRINTER, the user's lpoptions,
-  // the server's default), with the user's saved options for it. False when
-  // there is no such queue.
-  virtual bool findQueue(const std::optional<QueueName>& queue) = 0;
-  // A new job with that name on the queue found; 0 when the queue refuses it.
+  // Connects to the service and finds the queue named, or with nothing
+  // named the default queue as the service's own commands choose it
+  // (LPDEST, PRINTER, the user's lpoptions, the server's default), with the
+  // user's saved options for it.
+  virtual QueueLookup findQueue(const std::optional<QueueName>& queue,
+                                std::chrono::milliseconds limit) = 0;
+  // A new job with that name on the queue found; 0 when there is none.
   virtual int createJob(std::string_view jobName) = 0;
   // The job's one and last document.
   virtual bool startDocument(int job, std::string_view documentName, std::string_view format) = 0;
   // The bytes go to the service before this returns.
   virtual bool writeDocument(std::string_view bytes) = 0;
-  // The service prints the job; its answer is not looked at.
-  virtual void finishDocument() = 0;
+  // The document ends; false when the service did not take it.
+  virtual bool finishDocument() = 0;
+  virtual JobOutcome outcome(int job) = 0;
   // Its answer is not looked at.
   virtual void cancelJob(int job) = 0;
 };

@@ -29,12 +29,12 @@ bool isNamePart(std::string_view part) {
   return true;
 }
 
-// A job on a queue of the print service. The document starts with its first
-// byte, so that a printout that ends before any byte (at the title prompt)
-// leaves a job without a document, which is cancelled.
+// A line longer than this (none that the program prints) goes in parts.
+constexpr std::size_t kLongestPart = 4096;
+
 class QueueJob : public DeviceHandle {
  public:
-  QueueJob(std::unique_ptr<PrintClient> client, int job) : client_(std::move(client)), job_(job) {}
+  explicit QueueJob(std::unique_ptr<PrintClient> client) : client_(std::move(client)) {}
   QueueJob(const QueueJob&) = delete;
   QueueJob& operator=(const QueueJob&) = delete;
   ~QueueJob() override { close(); }
@@ -43,27 +43,20 @@ class QueueJob : public DeviceHandle {
     if (!client_ || broken_) {
       return DeviceWrite::kOtherFailure;
     }
-    if (!started_) {
-      started_ = true;
-      if (!client_->startDocument(job_, kJobName, kDocumentFormat)) {
-        broken_ = true;
-        return DeviceWrite::kOtherFailure;
-      }
+    if (job_ == 0 && !begin()) {
+      return fail();
     }
     // The text layout bytes stay; every other control byte is shown by its
     // glyph, as on the screen, so a title cannot carry a printer's escape
     // sequence to a queue that passes the document through raw.
-    text_.clear();
     if (byte == control::kCarriageReturn || byte == control::kLineFeed || byte == control::kTab) {
-      text_.push_back(static_cast<char>(byte));
+      line_.push_back(static_cast<char>(byte));
     } else {
-      cp437::appendUtf8(text_, cp437::toUnicode(byte));
+      cp437::appendUtf8(line_, cp437::toUnicode(byte));
     }
-    if (!client_->writeDocument(text_)) {
-      broken_ = true;
-      return DeviceWrite::kOtherFailure;
+    if (byte == control::kLineFeed || line_.size() >= kLongestPart) {
+      return sendLine() ? DeviceWrite::kWritten : fail();
     }
-    taken_ = true;
     return DeviceWrite::kWritten;
   }
 
@@ -71,23 +64,60 @@ class QueueJob : public DeviceHandle {
     if (!client_) {
       return DeviceWrite::kWritten;
     }
-    if (!taken_) {
-      client_->cancelJob(job_);
-    } else if (!broken_) {
-      client_->finishDocument();
-    }
-    // A stream that failed leaves what the service received to the service.
+    const DeviceWrite result = end();
     client_.reset();
-    return DeviceWrite::kWritten;
+    return result;
   }
 
  private:
+  bool begin() {
+    job_ = client_->createJob(kJobName);
+    if (job_ <= 0) {
+      job_ = 0;
+      return false;
+    }
+    documentStarted_ = client_->startDocument(job_, kJobName, kDocumentFormat);
+    return documentStarted_;
+  }
+
+  bool sendLine() {
+    if (line_.empty()) {
+      return true;
+    }
+    const bool sent = client_->writeDocument(line_);
+    line_.clear();
+    return sent;
+  }
+
+  DeviceWrite fail() {
+    broken_ = true;
+    return DeviceWrite::kOtherFailure;
+  }
+
+  DeviceWrite end() {
+    if (job_ == 0) {
+      // No byte came, or the job could not be made: there is no job.
+      return broken_ ? DeviceWrite::kOtherFailure : DeviceWrite::kWritten;
+    }
+    if (!broken_ && sendLine() && client_->finishDocument()) {
+      // Taken is not yet printed: the service may have aborted the job, or
+      // someone cancelled it, and answered the document all the same.
+      return client_->outcome(job_) == JobOutcome::kLost ? DeviceWrite::kOtherFailure
+                                                         : DeviceWrite::kWritten;
+    }
+    // What was sent prints where the service still takes the document;
+    // else the job goes, so that it is not left held without one.
+    if (!documentStarted_ || !client_->finishDocument()) {
+      client_->cancelJob(job_);
+    }
+    return DeviceWrite::kOtherFailure;
+  }
+
   std::unique_ptr<PrintClient> client_;
-  int job_;
-  bool started_ = false;
-  bool taken_ = false;
+  int job_ = 0;
+  bool documentStarted_ = false;
   bool broken_ = false;
-  std::string text_;
+  std::string line_;
 };
 
 }  // namespace
@@ -107,24 +137,21 @@ std::optional<QueueName> queueNameOf(std::string_view text) {
   return queue;
 }
 
-std::unique_ptr<PrintClient> findPrintQueue(const PrintClientFactory& newClient,
-                                            const std::optional<QueueName>& queue) {
-  std::unique_ptr<PrintClient> client = newClient ? newClient() : nullptr;
-  if (!client || !client->connect() || !client->findQueue(queue)) {
-    return nullptr;
+FoundQueue findPrintQueue(const PrintClientFactory& newClient,
+                          const std::optional<QueueName>& queue, std::chrono::milliseconds limit) {
+  FoundQueue found;
+  found.client = newClient ? newClient() : nullptr;
+  if (found.client) {
+    found.lookup = found.client->findQueue(queue, limit);
   }
-  return client;
+  return found;
 }
 
 std::unique_ptr<DeviceHandle> openQueueJob(std::unique_ptr<PrintClient> client) {
   if (!client) {
     return nullptr;
   }
-  const int job = client->createJob(kJobName);
-  if (job <= 0) {
-    return nullptr;
-  }
-  return std::make_unique<QueueJob>(std::move(client), job);
+  return std::make_unique<QueueJob>(std::move(client));
 }
 
 }  // namespace rp

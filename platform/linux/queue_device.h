@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -15,17 +16,28 @@ namespace rp {
 // default queue, is the caller's to see).
 std::optional<QueueName> queueNameOf(std::string_view text);
 
-// A client connected to the service and standing on the queue named (or the
-// default queue); nothing when the client library cannot be loaded, the
-// service cannot be reached or there is no such queue.
-std::unique_ptr<PrintClient> findPrintQueue(const PrintClientFactory& newClient,
-                                            const std::optional<QueueName>& queue);
+// The limit on every exchange with the print service, unless the
+// environment sets another (ROUTEPLOTTER_PRINT_TIMEOUT).
+inline constexpr std::chrono::milliseconds kPrintServiceLimit{30000};
 
-// A job named "routeplotter" on the client's queue, as a printer device: its
-// document is plain text in UTF-8, each code page 437 byte handed to the
-// service as its glyph (CR, LF and TAB as themselves) when it is written; a
-// job that took no byte is cancelled at close. Nothing when the queue refuses
-// the job.
+// A client connected to the service, and what it found for the queue named
+// (or the default queue); no client when its library cannot be loaded.
+struct FoundQueue {
+  std::unique_ptr<PrintClient> client;
+  QueueLookup lookup = QueueLookup::kNoAnswer;
+};
+FoundQueue findPrintQueue(const PrintClientFactory& newClient,
+                          const std::optional<QueueName>& queue, std::chrono::milliseconds limit);
+
+// The client's queue as a printer device. At its first byte a job named
+// "routeplotter" is made there and its document started, so that no wait
+// at the title prompt can let the service drop a job without a document,
+// and an end before any byte leaves no job. The document is plain text in
+// UTF-8, each code page 437 byte handed to the service as its glyph (CR, LF
+// and TAB as themselves), a line at a time. Close finishes it and asks the
+// service what became of the job: aborted or cancelled is a failure. After
+// a failure the job is finished where the service still takes the
+// document, else cancelled: never left held.
 std::unique_ptr<DeviceHandle> openQueueJob(std::unique_ptr<PrintClient> client);
 
 }  // namespace rp

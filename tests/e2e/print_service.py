@@ -14,9 +14,11 @@ import os
 import shutil
 import signal
 import socket
+import struct
 import subprocess
 import tempfile
 import textwrap
+import threading
 import time
 
 CUPSD = shutil.which("cupsd") or "/usr/sbin/cupsd"
@@ -82,7 +84,7 @@ class PrintService:
     """One private cupsd. `env()` gives the settings that make a client use
     it; `stop()` ends it and `kill()` kills it as a crash would."""
 
-    def __init__(self, with_pdf=False):
+    def __init__(self, with_pdf=False, multiple_operation_timeout=None, spool_full=False):
         self.root = tempfile.mkdtemp(prefix="rp-cups-")
         # The filters and backends run as the lp user: they must reach the
         # spool and the temporary folder inside this tree.
@@ -92,6 +94,11 @@ class PrintService:
         self.pdf_out = self._folder("pdf", 0o755)
         self.process = None
         self.with_pdf = with_pdf
+        # How long a job may wait for its document before the service aborts
+        # it (its own default is 900 s).
+        self.multiple_operation_timeout = multiple_operation_timeout
+        # The spool a full file system in the service's own mount namespace.
+        self.spool_full = spool_full
         self._write_config()
 
     def _folder(self, name, mode=0o755):
@@ -104,6 +111,7 @@ class PrintService:
         etc = self._folder("etc")
         self._folder("etc/ppd")
         spool = self._folder("spool", 0o710)
+        self.spool = spool
         temp = self._folder("spool/tmp", 0o1770)
         log = self._folder("log")
         cache = self._folder("cache")
@@ -146,6 +154,8 @@ class PrintService:
                 FileDevice No
                 """))
         with open(os.path.join(etc, "cupsd.conf"), "w") as f:
+            extra = (f"MultipleOperationTimeout {self.multiple_operation_timeout}"
+                     if self.multiple_operation_timeout else "")
             f.write(textwrap.dedent(f"""\
                 LogLevel debug
                 Listen {self.socket}
@@ -157,6 +167,7 @@ class PrintService:
                 PreserveJobHistory Yes
                 PreserveJobFiles No
                 MaxJobs 0
+                {extra}
                 <Location />
                   Order allow,deny
                   Allow all
@@ -201,6 +212,15 @@ class PrintService:
             script = ('mount --bind "$1" /etc/cups/cups-pdf.conf && shift && exec "$@"')
             command = ["unshare", "--mount", "--propagation", "private", "sh", "-c", script,
                        "sh", self.pdf_conf, *command]
+        if self.spool_full:
+            # A small file system on the spool, filled up by a file of its own
+            # once the service's own folders are in it.
+            script = ('mount -t tmpfs -o size=64k,mode=0710 rp-spool "$1" && '
+                      'mkdir -m 1770 "$1/tmp" && chgrp lp "$1" "$1/tmp" && '
+                      '{ dd if=/dev/zero of="$1/filler" bs=4k 2>/dev/null; true; } && '
+                      'shift && exec "$@"')
+            command = ["unshare", "--mount", "--propagation", "private", "sh", "-c", script,
+                       "sh", self.spool, *command]
         self.process = subprocess.Popen(command, stdin=subprocess.DEVNULL,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                                         start_new_session=True)
@@ -297,8 +317,40 @@ class PrintService:
         time.sleep(0.2)
         return os.path.getsize(path) != size or size == 0
 
+    def create_job_without_document(self, queue):
+        """A job on the queue that never gets its document, made as any
+        client makes one (Create-Job), for the service to abort in time."""
+        def attribute(tag, name, value):
+            return (bytes([tag]) + struct.pack(">H", len(name)) + name.encode() +
+                    struct.pack(">H", len(value)) + value.encode())
+        body = (b"\x02\x00" + struct.pack(">HI", 0x0005, 1) + b"\x01" +
+                attribute(0x47, "attributes-charset", "utf-8") +
+                attribute(0x48, "attributes-natural-language", "en") +
+                attribute(0x45, "printer-uri", f"ipp://localhost/printers/{queue}") +
+                attribute(0x42, "requesting-user-name", "root") +
+                attribute(0x42, "job-name", "without a document") + b"\x03")
+        request = (f"POST /printers/{queue} HTTP/1.1\r\nHost: localhost\r\n"
+                   f"Content-Type: application/ipp\r\nContent-Length: {len(body)}\r\n\r\n"
+                   ).encode() + body
+        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as s:
+            s.settimeout(20)
+            s.connect(self.socket)
+            s.sendall(request)
+            answer = b""
+            while b"\r\n\r\n" not in answer or len(answer.split(b"\r\n\r\n", 1)[1]) < 4:
+                chunk = s.recv(65536)
+                if not chunk:
+                    break
+                answer += chunk
+        status = struct.unpack(">H", answer.split(b"\r\n\r\n", 1)[1][2:4])[0]
+        if status >= 0x0100:
+            raise RuntimeError(f"Create-Job answered {status:#06x}" + self.log_tail())
+
     def pause(self):
         os.killpg(self.process.pid, signal.SIGSTOP)
+
+    def resume(self):
+        os.killpg(self.process.pid, signal.SIGCONT)
 
     def kill(self):
         """The service dies as in a crash."""
@@ -320,3 +372,66 @@ class PrintService:
     def close(self):
         self.stop()
         shutil.rmtree(self.root, ignore_errors=True)
+
+
+class HoldingProxy:
+    """A Unix socket in front of the service that passes every byte both ways,
+    except that it holds a client's request that carries `mark` until
+    `release()`: the test can act on the service while a client waits in
+    the middle of its exchanges."""
+
+    def __init__(self, service, mark):
+        self.service = service
+        self.mark = mark
+        self.socket_path = os.path.join(service.root, "proxy.sock")
+        self.held = threading.Event()
+        self._released = threading.Event()
+        self._stop = threading.Event()
+        self._listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self._listener.bind(self.socket_path)
+        self._listener.listen(16)
+        self._listener.settimeout(0.1)
+        threading.Thread(target=self._serve, daemon=True).start()
+
+    def env(self):
+        return dict(self.service.env(), CUPS_SERVER=self.socket_path)
+
+    def release(self):
+        self._released.set()
+
+    def close(self):
+        self._stop.set()
+        self._released.set()
+        self._listener.close()
+
+    def _serve(self):
+        while not self._stop.is_set():
+            try:
+                client, _ = self._listener.accept()
+            except socket.timeout:
+                continue
+            except OSError:
+                return
+            server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            server.connect(self.service.socket)
+            threading.Thread(target=self._pass, args=(client, server, True), daemon=True).start()
+            threading.Thread(target=self._pass, args=(server, client, False), daemon=True).start()
+
+    def _pass(self, source, target, from_client):
+        try:
+            while True:
+                data = source.recv(65536)
+                if not data:
+                    break
+                if from_client and self.mark in data and not self.held.is_set():
+                    self.held.set()
+                    self._released.wait()
+                target.sendall(data)
+        except OSError:
+            pass
+        finally:
+            for s in (source, target):
+                try:
+                    s.shutdown(socket.SHUT_RDWR)
+                except OSError:
+                    pass

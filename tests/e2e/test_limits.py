@@ -92,6 +92,10 @@ class FileSizeLimit(InTmux):
 
 
 class DescriptorLimit(InTmux):
+    # The sanitizers' runtime checks memory through a pipe of its own: with no
+    # descriptor to spare it reports a fault that is not there.
+    @unittest.skipIf(os.environ.get("ROUTEPLOTTER_SANITIZED") == "1",
+                     "a sanitized build needs descriptors of its own")
     def test_a_resize_redraws_with_no_descriptor_to_spare(self):
         # Standard handles, the terminal and one more: too few for a pipe.
         t = self.start(setup="ulimit -n 5; ")

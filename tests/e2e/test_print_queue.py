@@ -4,13 +4,15 @@ cupsd that each test class starts in its own temporary directory."""
 import os
 import platform
 import re
+import select
 import subprocess
 import time
 import unittest
 
 from harness import (ANOTHER_RUN, BINARY, FIVE_LEG_INPUT, FIVE_LEG_LINES, Tmux, lines_input,
                      long_trip, run_stream)
-from print_service import PrintService, why_it_cannot_run, why_pdf_cannot_run
+from print_service import (LPADMIN as LPADMIN_PATH, HoldingProxy, PrintService,
+                           why_it_cannot_run, why_pdf_cannot_run)
 
 HEADER = b"Leg   Latitude     Longitude     N Miles   Cum NM    Bearing"
 REPORT = rb"\r\n%s in module WPT      at address [0-9A-F]{4}:[0-9A-F]{4}\r\n$"
@@ -25,6 +27,26 @@ ARTIFACTS = os.path.join(os.environ.get("ROUTEPLOTTER_BUILD_DIR") or os.path.joi
 
 def trip_answers(*after, legs=FIVE_LEG_INPUT):
     return [x for pair in legs for x in pair] + ["q", "n", "y", *after]
+
+
+def output_to_the_end(program, timeout=60):
+    """What the program writes until it ends (its status is then set); an
+    AssertionError when it has not ended in time."""
+    deadline = time.monotonic() + timeout
+    out = b""
+    while True:
+        left = deadline - time.monotonic()
+        if left <= 0:
+            raise AssertionError("the program did not end: " + repr(out[-300:]))
+        ready, _, _ = select.select([program.stdout], [], [], left)
+        if ready:
+            chunk = os.read(program.stdout.fileno(), 65536)
+            if not chunk:
+                break
+            out += chunk
+    program.stdout.close()
+    program.wait(timeout=max(deadline - time.monotonic(), 1))
+    return out
 
 
 def printed(title):
@@ -143,16 +165,68 @@ class Queues(QueueTest):
         t = Tmux(env=self.env(ROUTEPLOTTER_LPT1=f"lp:{self.queue}"))
         self.addCleanup(t.close)
         t.to_title_prompt(legs=[])
-        # The job is there, waiting for its document.
-        self.assertEqual(len(self.service.jobs("not-completed")), 1)
+        # The queue is found, and no job waits for a document.
+        self.assertEqual(self.service.jobs("not-completed"), [])
         t.type("half")
         t.keys("C-c")
         t.wait_text("Trip Title : half*Break*")
         self.assertEqual(t.leave_closing_prompt()[0], 0)
-        time.sleep(0.5)
         self.assertEqual(self.service.jobs("not-completed"), [])
-        self.assertEqual(len(self.all_jobs()), len(before) + 1, "the job was cancelled")
+        self.assertEqual(len(self.all_jobs()), len(before), "no job was made")
         self.assertEqual(self.service.captured_jobs(self.queue), [])
+
+    def test_a_job_cancelled_from_outside_before_the_close_is_a_device_error(self):
+        # The document's request is held on its way while the job, made at
+        # the first byte, is cancelled as a user's cancel command would.
+        proxy = HoldingProxy(self.service, b"last-document")
+        self.addCleanup(proxy.close)
+        program = subprocess.Popen(
+            [BINARY], stdin=subprocess.PIPE, stdout=subprocess.PIPE, start_new_session=True,
+            env=dict(os.environ, **proxy.env(), ROUTEPLOTTER_LPT1=f"lp:{self.queue}"))
+        self.addCleanup(lambda: program.poll() is None and program.kill())
+        program.stdin.write(lines_input(*trip_answers("cancelled", "q")))
+        program.stdin.close()
+        self.assertTrue(proxy.held.wait(20), "the document never started")
+        self.service.run("cancel", "-a", self.queue)
+        proxy.release()
+        out = output_to_the_end(program)
+        self.assertEqual(program.returncode, 255, out[-300:])
+        self.assertRegex(out, rb"Trip Title : cancelled\r\n" + REPORT % b"Device I/O error")
+        self.assertEqual(self.service.jobs("not-completed"), [])
+        self.assertEqual(self.service.captured_jobs(self.queue), [])
+
+    def test_a_default_the_user_named_that_is_no_queue_is_unavailable_not_the_node(self):
+        # /dev/lp0 is a file here, in a mount namespace of the run's own: a
+        # printout that went to the node would land in it.
+        folder = os.path.join(self.service.root, f"dev-{self.queue}")
+        os.makedirs(folder)
+        node = os.path.join(folder, "lp0")
+        open(node, "wb").close()
+        script = ('d="$1"; shift; for n in null zero random urandom; do '
+                  ': > "$d/$n" && mount --bind "/dev/$n" "$d/$n" || exit 90; done; '
+                  'mount --bind "$d" /dev || exit 90; exec "$@"')
+        for setting in ({"LPDEST": "NOSUCH"}, {"PRINTER": "NOSUCH"}):
+            with self.subTest(**setting):
+                result = subprocess.run(
+                    ["unshare", "--mount", "--propagation", "private", "sh", "-c", script, "sh",
+                     folder, BINARY], input=lines_input(*trip_answers("never asked")),
+                    capture_output=True, timeout=60,
+                    env=dict(os.environ, **self.service.env(), **setting))
+                self.assertEqual(result.returncode, 255, result.stdout[-300:] + result.stderr)
+                self.assertRegex(result.stdout, rb"Printout \(y/n\)\? y\r\n" +
+                                 REPORT % b"Device unavailable")
+                self.assertEqual(os.path.getsize(node), 0, "the printout went to /dev/lp0")
+        # The node itself is still the printer when the service has no default.
+        self.service.run(LPADMIN_PATH, "-x", "server_default")
+        self.addCleanup(self.service.set_default, "server_default")
+        self.addCleanup(self.service.add_capture_queue, "server_default")
+        result = subprocess.run(
+            ["unshare", "--mount", "--propagation", "private", "sh", "-c", script, "sh", folder,
+             BINARY], input=lines_input(*trip_answers("to the node", "q")), capture_output=True,
+            timeout=60, env=dict(os.environ, **self.service.env()))
+        self.assertEqual(result.returncode, 0, result.stdout[-300:] + result.stderr)
+        with open(node, "rb") as f:
+            self.assertEqual(f.read(), printed(b"TO THE NODE"))
 
     def test_a_path_goes_to_the_path_even_with_a_default_queue(self):
         printer = os.path.join(self.service.root, "trip.prn")
@@ -206,8 +280,11 @@ class PdfPrinter(QueueTest):
         self.assertGreater(dark_pixels(grey.stdout), 2000)
 
 
-# The system call that a blocked write to the service's socket waits in.
-SENDING = {"x86_64": {1, 44}, "aarch64": {64, 206}, "armv7l": {4, 290}}.get(platform.machine())
+# The system calls that a program waiting on the service's socket waits in:
+# write, sendto, recvfrom, and poll (whose first argument names no socket).
+SENDING = {"x86_64": {1, 44, 45}, "aarch64": {64, 206, 207}, "armv7l": {4, 290, 292}}.get(
+    platform.machine())
+POLLING = {"x86_64": {7, 271}, "aarch64": {73}, "armv7l": {168, 336}}.get(platform.machine(), set())
 
 
 @unittest.skipIf(CANNOT_RUN, CANNOT_RUN)
@@ -247,8 +324,8 @@ class ServiceGoesAway(unittest.TestCase):
             chunk = os.read(program.stdout.fileno(), 65536)
             self.assertTrue(chunk, out[-300:])
             out += chunk
-        # The service hangs: the printout fills the socket to it and the
-        # program waits in a write, the printout half done; then it dies.
+        # The service hangs: the program waits on it, the printout begun;
+        # then it dies.
         self.service.pause()
         program.stdin.write(b"title\n")
         program.stdin.flush()
@@ -263,18 +340,100 @@ class ServiceGoesAway(unittest.TestCase):
         self.assertEqual(program.wait(timeout=20), 255)
         self.assertRegex(out, rb"Trip Title : title\r\n" + REPORT % b"Device I/O error")
 
+    @unittest.skipIf(SENDING is None, f"no system call table for {platform.machine()}")
+    def test_a_service_stopped_at_the_title_prompt_is_a_device_error_within_the_bound(self):
+        # The bound as it is, 30 s: the service stops while the title is
+        # asked, the job is asked for at the title's first byte.
+        program = subprocess.Popen(
+            [BINARY], stdin=subprocess.PIPE, stdout=subprocess.PIPE, start_new_session=True,
+            env=dict(os.environ, **self.service.env(), ROUTEPLOTTER_LPT1="lp:office"))
+        self.addCleanup(lambda: program.poll() is None and program.kill())
+        program.stdin.write(lines_input(*trip_answers()))
+        program.stdin.flush()
+        out = b""
+        while b"Trip Title : " not in out:
+            chunk = os.read(program.stdout.fileno(), 65536)
+            self.assertTrue(chunk, out[-300:])
+            out += chunk
+        self.service.pause()
+        self.addCleanup(self.service.resume)
+        started = time.monotonic()
+        program.stdin.write(b"title\n")
+        program.stdin.close()
+        out += output_to_the_end(program)
+        self.assertEqual(program.returncode, 255)
+        self.assertLess(time.monotonic() - started, 40)
+        self.assertRegex(out, rb"Trip Title : title\r\n" + REPORT % b"Device I/O error")
+
     @staticmethod
     def blocked_sending(pid):
-        """Whether the process waits in a write to a socket."""
+        """Whether the process waits on a socket (or in a poll)."""
         with open(f"/proc/{pid}/syscall") as f:
             fields = f.read().split()
-        if len(fields) < 2 or not fields[0].isdigit() or int(fields[0]) not in SENDING:
+        if len(fields) < 2 or not fields[0].isdigit():
+            return False
+        if int(fields[0]) in POLLING:
+            return True
+        if int(fields[0]) not in SENDING:
             return False
         try:
             target = os.readlink(f"/proc/{pid}/fd/{int(fields[1], 16)}")
         except OSError:
             return False
         return target.startswith("socket:")
+
+
+@unittest.skipIf(CANNOT_RUN, CANNOT_RUN)
+class LongWaitAtTheTitlePrompt(QueueTest):
+    # The service aborts a job that gets no document within a second.
+    @classmethod
+    def setUpClass(cls):
+        cls.service = PrintService(multiple_operation_timeout=1)
+        try:
+            cls.service.start()
+        except Exception:
+            cls.service.close()
+            raise
+
+    def test_a_wait_longer_than_the_service_keeps_a_job_without_a_document_prints_whole(self):
+        t = Tmux(env=self.env(ROUTEPLOTTER_LPT1=f"lp:{self.queue}"))
+        self.addCleanup(t.close)
+        t.to_title_prompt()
+        # The user is away for longer than the service keeps a job without a
+        # document: until one made now has been aborted.
+        self.service.create_job_without_document(self.queue)
+        deadline = time.time() + 120
+        while not self.service.run("lpstat", "-W", "completed", "-o", self.queue,
+                                   check=False).stdout.strip():
+            self.assertLess(time.time(), deadline, "the service never aborted the empty job")
+            time.sleep(0.2)
+        t.line("after a wait")
+        t.wait_text(ANOTHER_RUN)
+        t.line("q")
+        self.assertEqual(t.wait_exit(), 0)
+        self.assertEqual(self.service.wait_captured(self.queue, 1), [printed(b"AFTER A WAIT")])
+        self.assertEqual(len(self.service.jobs("completed")), 2)
+
+
+@unittest.skipIf(CANNOT_RUN, CANNOT_RUN)
+class FullSpool(QueueTest):
+    @classmethod
+    def setUpClass(cls):
+        cls.service = PrintService(spool_full=True)
+        try:
+            cls.service.start()
+        except Exception:
+            cls.service.close()
+            raise
+
+    def test_a_full_spool_is_a_device_error_and_leaves_no_job_held(self):
+        for run in range(4):
+            with self.subTest(run=run):
+                result = run_stream(lines_input(*trip_answers(f"full {run}", "q")),
+                                    env=self.env(ROUTEPLOTTER_LPT1=f"lp:{self.queue}"))
+                self.assertEqual(result.returncode, 255, result.stdout[-300:])
+                self.assertRegex(result.stdout, REPORT % b"Device I/O error")
+                self.assertEqual(self.service.jobs("not-completed"), [])
 
 
 if __name__ == "__main__":

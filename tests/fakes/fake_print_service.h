@@ -3,6 +3,7 @@
 // A print service in memory, and the clients of it that the queue device
 // uses in place of the real client library.
 
+#include <chrono>
 #include <cstddef>
 #include <map>
 #include <memory>
@@ -24,6 +25,8 @@ struct FakeJob {
   std::vector<std::string> writes;  // each writeDocument call
   bool finished = false;
   bool cancelled = false;
+  // What the service says became of it once its document is finished.
+  JobOutcome outcome = JobOutcome::kTaken;
 };
 
 struct FakeQueue {
@@ -37,8 +40,12 @@ class FakePrintService {
   bool reachable = true;
   std::map<std::string, FakeQueue> queues;
   // What the default queue is, as the client would choose it; empty: none.
+  // A name that is no queue is a default the user named that does not exist.
   std::string defaultQueue;
   bool documentsRefused = false;
+  bool finishRefused = false;
+  // What becomes of every job made from here on.
+  JobOutcome outcome = JobOutcome::kTaken;
   // The write (counted from 1 over the whole run) that the stream fails at,
   // and every one after it.
   std::optional<int> streamFailsAtWrite;
@@ -46,6 +53,7 @@ class FakePrintService {
   // What happened.
   std::vector<FakeJob> jobs;
   std::vector<std::optional<QueueName>> lookups;
+  std::vector<std::chrono::milliseconds> limits;
   int clientsMade = 0;
   int clientsOpen = 0;
   int writes = 0;
@@ -70,27 +78,30 @@ class FakePrintService {
     }
     ~Client() override { --service_.clientsOpen; }
 
-    bool connect() override {
-      connected_ = service_.reachable;
-      return connected_;
-    }
-    bool findQueue(const std::optional<QueueName>& queue) override {
+    QueueLookup findQueue(const std::optional<QueueName>& queue,
+                          std::chrono::milliseconds limit) override {
       service_.lookups.push_back(queue);
-      if (!connected_ || !service_.reachable) {
-        return false;
+      service_.limits.push_back(limit);
+      if (!service_.reachable) {
+        return QueueLookup::kNoAnswer;
       }
       const std::string name = queue ? queue->name : service_.defaultQueue;
-      if (name.empty() || !service_.queues.contains(name)) {
-        return false;
+      if (name.empty()) {
+        return QueueLookup::kNoDefault;
+      }
+      if (!service_.queues.contains(name)) {
+        return QueueLookup::kMissing;
       }
       queue_ = name;
-      return true;
+      return service_.queues.at(name).accepting ? QueueLookup::kAccepting
+                                                : QueueLookup::kNotAccepting;
     }
     int createJob(std::string_view jobName) override {
-      if (!service_.reachable || !service_.queues.at(queue_).accepting) {
+      if (!service_.reachable || queue_.empty() || !service_.queues.at(queue_).accepting) {
         return 0;
       }
       FakeJob job;
+      job.outcome = service_.outcome;
       job.id = static_cast<int>(service_.jobs.size()) + 100;
       job.queue = queue_;
       job.name = std::string(jobName);
@@ -116,14 +127,26 @@ class FakePrintService {
       job.writes.emplace_back(bytes);
       return true;
     }
-    void finishDocument() override { jobOf(current_).finished = true; }
-    void cancelJob(int job) override { jobOf(job).cancelled = true; }
+    bool finishDocument() override {
+      if (!service_.reachable || service_.finishRefused || current_ == 0) {
+        return false;
+      }
+      jobOf(current_).finished = true;
+      return true;
+    }
+    JobOutcome outcome(int job) override {
+      return service_.reachable ? jobOf(job).outcome : JobOutcome::kUnknown;
+    }
+    void cancelJob(int job) override {
+      if (service_.reachable) {
+        jobOf(job).cancelled = true;
+      }
+    }
 
    private:
     FakeJob& jobOf(int id) { return service_.jobs.at(static_cast<std::size_t>(id - 100)); }
 
     FakePrintService& service_;
-    bool connected_ = false;
     std::string queue_;
     int current_ = 0;
   };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <ostream>
@@ -123,19 +124,21 @@ TEST_F(QueueDeviceTest, ANamedQueueGetsAJobNamedRouteplotter) {
   ASSERT_NE(printer, nullptr);
   ASSERT_EQ(service.lookups.size(), 1u);
   EXPECT_EQ(service.lookups[0], (QueueName{"office", "draft"}));
+  EXPECT_TRUE(service.jobs.empty()) << "the job comes with the first byte";
+
+  for (const char c : std::string("AB\r\nC")) {
+    EXPECT_EQ(printer->writeByte(static_cast<std::uint8_t>(c)), DeviceWrite::kWritten);
+  }
   ASSERT_EQ(service.jobs.size(), 1u);
   EXPECT_EQ(service.job(0).queue, "office");
   EXPECT_EQ(service.job(0).name, "routeplotter");
-  EXPECT_TRUE(service.job(0).documents.empty()) << "the document starts with its first byte";
-
-  for (const char c : std::string("AB\r\n")) {
-    EXPECT_EQ(printer->writeByte(static_cast<std::uint8_t>(c)), DeviceWrite::kWritten);
-  }
   EXPECT_EQ(service.job(0).documents, std::vector<std::string>{"routeplotter text/plain"});
-  EXPECT_EQ(service.job(0).writes, (std::vector<std::string>{"A", "B", "\r", "\n"}))
-      << "each byte reaches the service when it is written";
+  EXPECT_EQ(service.job(0).writes, (std::vector<std::string>{"AB\r\n"}))
+      << "a line reaches the service at its end";
   EXPECT_FALSE(service.job(0).finished);
-  printer->close();
+  EXPECT_EQ(printer->close(), DeviceWrite::kWritten);
+  EXPECT_EQ(service.job(0).writes, (std::vector<std::string>{"AB\r\n", "C"}))
+      << "the rest at close";
   EXPECT_TRUE(service.job(0).finished);
   EXPECT_FALSE(service.job(0).cancelled);
   EXPECT_EQ(service.clientsOpen, 0);
@@ -164,27 +167,23 @@ TEST_F(QueueDeviceTest, CodePage437BytesArriveAsTheirGlyphsInUtf8) {
                                                                     {0, " "}};
   std::unique_ptr<DeviceHandle> printer = open();
   ASSERT_NE(printer, nullptr);
-  std::vector<std::string> expected;
+  std::vector<std::string> expected(1);
   for (const auto& [byte, text] : glyphs) {
     EXPECT_EQ(printer->writeByte(byte), DeviceWrite::kWritten) << int{byte};
-    expected.push_back(text);
+    expected.back() += text;
+    if (byte == 10) expected.emplace_back();
   }
+  printer->close();
   EXPECT_EQ(service.job(0).writes, expected);
 }
 
-TEST_F(QueueDeviceTest, AJobThatTookNoByteIsCancelled) {
+TEST_F(QueueDeviceTest, APrintoutThatTookNoByteMakesNoJob) {
   service.queues["office"];
   env["ROUTEPLOTTER_LPT1"] = "lp:office";
-  open()->close();
-  ASSERT_EQ(service.jobs.size(), 1u);
-  EXPECT_TRUE(service.job(0).cancelled);
-  EXPECT_FALSE(service.job(0).finished);
-  EXPECT_TRUE(service.job(0).documents.empty());
-
+  EXPECT_EQ(open()->close(), DeviceWrite::kWritten);
   // Dropped without a close, as at an end that closes nothing.
   open().reset();
-  ASSERT_EQ(service.jobs.size(), 2u);
-  EXPECT_TRUE(service.job(1).cancelled);
+  EXPECT_TRUE(service.jobs.empty());
   EXPECT_EQ(service.clientsOpen, 0);
 }
 
@@ -196,28 +195,122 @@ TEST_F(QueueDeviceTest, ADocumentTheServiceRefusesIsAFailedByteAndTheJobIsCancel
   ASSERT_NE(printer, nullptr);
   EXPECT_EQ(printer->writeByte('A'), DeviceWrite::kOtherFailure);
   EXPECT_EQ(printer->writeByte('B'), DeviceWrite::kOtherFailure);
-  printer->close();
-  EXPECT_TRUE(service.job(0).cancelled);
+  EXPECT_EQ(printer->close(), DeviceWrite::kOtherFailure);
+  EXPECT_TRUE(service.job(0).cancelled) << "never left held without a document";
   EXPECT_EQ(service.writes, 0);
 }
 
-TEST_F(QueueDeviceTest, AStreamThatFailsKeepsTheBytesBeforeIt) {
+// Lines written one at a time; the stream fails at the third.
+void writeLines(DeviceHandle& printer, FakePrintService& service) {
+  for (const char c : std::string("A\nB\n")) {
+    EXPECT_EQ(printer.writeByte(static_cast<std::uint8_t>(c)), DeviceWrite::kWritten);
+  }
+  EXPECT_EQ(printer.writeByte('C'), DeviceWrite::kWritten);
+  EXPECT_EQ(printer.writeByte('\n'), DeviceWrite::kOtherFailure);
+  EXPECT_EQ(printer.writeByte('D'), DeviceWrite::kOtherFailure);
+  EXPECT_EQ(service.writes, 3) << "nothing is tried after the stream failed";
+}
+
+TEST_F(QueueDeviceTest, AfterAStreamFailureWhatWasSentPrintsWhereTheServiceTakesIt) {
   service.queues["office"];
   service.streamFailsAtWrite = 3;
   env["ROUTEPLOTTER_LPT1"] = "lp:office";
   std::unique_ptr<DeviceHandle> printer = open();
   ASSERT_NE(printer, nullptr);
-  EXPECT_EQ(printer->writeByte('A'), DeviceWrite::kWritten);
-  EXPECT_EQ(printer->writeByte('B'), DeviceWrite::kWritten);
-  EXPECT_EQ(printer->writeByte('C'), DeviceWrite::kOtherFailure);
-  EXPECT_EQ(printer->writeByte('D'), DeviceWrite::kOtherFailure);
-  EXPECT_EQ(service.writes, 3) << "nothing is tried after the stream failed";
-  printer->close();
-  EXPECT_EQ(service.job(0).bytes, "AB");
-  EXPECT_FALSE(service.job(0).cancelled) << "what the service has is left to it";
-  EXPECT_FALSE(service.job(0).finished);
+  writeLines(*printer, service);
+  EXPECT_EQ(printer->close(), DeviceWrite::kOtherFailure);
+  EXPECT_EQ(service.job(0).bytes, "A\nB\n");
+  EXPECT_TRUE(service.job(0).finished) << "what was sent prints";
+  EXPECT_FALSE(service.job(0).cancelled);
   EXPECT_EQ(service.clientsOpen, 0);
 }
+
+TEST_F(QueueDeviceTest, AfterAStreamFailureAJobTheServiceCannotFinishIsCancelled) {
+  service.queues["office"];
+  service.streamFailsAtWrite = 3;
+  service.finishRefused = true;
+  env["ROUTEPLOTTER_LPT1"] = "lp:office";
+  std::unique_ptr<DeviceHandle> printer = open();
+  ASSERT_NE(printer, nullptr);
+  writeLines(*printer, service);
+  EXPECT_EQ(printer->close(), DeviceWrite::kOtherFailure);
+  EXPECT_TRUE(service.job(0).cancelled) << "never left held";
+}
+
+struct CloseCase {
+  const char* name;
+  void (*arrange)(FakePrintService&);
+  DeviceWrite closed;
+  bool cancelled;
+};
+void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
+
+class QueueClose : public QueueDeviceTest, public ::testing::WithParamInterface<CloseCase> {};
+
+// A document answered OK is not yet a printout: the service may have
+// aborted the job (no document in time), or someone cancelled it.
+TEST_P(QueueClose, AsksWhatBecameOfTheJob) {
+  service.queues["office"];
+  env["ROUTEPLOTTER_LPT1"] = "lp:office";
+  GetParam().arrange(service);
+  std::unique_ptr<DeviceHandle> printer = open();
+  ASSERT_NE(printer, nullptr);
+  for (const char c : std::string("TITLE\r\n")) {
+    EXPECT_EQ(printer->writeByte(static_cast<std::uint8_t>(c)), DeviceWrite::kWritten);
+  }
+  EXPECT_EQ(printer->close(), GetParam().closed);
+  EXPECT_EQ(service.job(0).cancelled, GetParam().cancelled);
+  EXPECT_EQ(service.clientsOpen, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, QueueClose,
+    ::testing::Values(CloseCase{"Taken", [](FakePrintService&) {}, DeviceWrite::kWritten, false},
+                      CloseCase{"Aborted",
+                                [](FakePrintService& s) { s.outcome = JobOutcome::kLost; },
+                                DeviceWrite::kOtherFailure, false},
+                      CloseCase{"NotToldButFinished",
+                                [](FakePrintService& s) { s.outcome = JobOutcome::kUnknown; },
+                                DeviceWrite::kWritten, false},
+                      CloseCase{"FinishRefused",
+                                [](FakePrintService& s) { s.finishRefused = true; },
+                                DeviceWrite::kOtherFailure, true}),
+    testing::caseName);
+
+struct LimitCase {
+  const char* name;
+  std::optional<std::string> setting;
+  std::chrono::milliseconds limit;
+};
+void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
+
+class ServiceLimit : public QueueDeviceTest, public ::testing::WithParamInterface<LimitCase> {};
+
+TEST_P(ServiceLimit, IsThirtySecondsUnlessTheEnvironmentSaysOtherwise) {
+  service.queues["office"];
+  env["ROUTEPLOTTER_LPT1"] = "lp:office";
+  if (GetParam().setting) {
+    env["ROUTEPLOTTER_PRINT_TIMEOUT"] = *GetParam().setting;
+  }
+  open();
+  ASSERT_EQ(service.limits.size(), 1u);
+  EXPECT_EQ(service.limits[0], GetParam().limit);
+}
+
+using std::chrono::seconds;
+INSTANTIATE_TEST_SUITE_P(Settings, ServiceLimit,
+                         ::testing::Values(LimitCase{"Unset", std::nullopt, seconds(30)},
+                                           LimitCase{"Five", "5", seconds(5)},
+                                           LimitCase{"One", "1", seconds(1)},
+                                           LimitCase{"AnHour", "3600", seconds(3600)},
+                                           LimitCase{"Zero", "0", seconds(30)},
+                                           LimitCase{"PastAnHour", "3601", seconds(30)},
+                                           LimitCase{"Negative", "-5", seconds(30)},
+                                           LimitCase{"Blank", " 5", seconds(30)},
+                                           LimitCase{"Fraction", "2.5", seconds(30)},
+                                           LimitCase{"Empty", "", seconds(30)},
+                                           LimitCase{"Huge", "99999999999", seconds(30)}),
+                         testing::caseName);
 
 struct RefusalCase {
   const char* name;
@@ -252,7 +345,11 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"RejectingDefault",
                     "lp:", [](FakePrintService& s) { s.queues["office"].accepting = false; }},
         RefusalCase{"UnsetAndTheDefaultRejects", std::nullopt,
-                    [](FakePrintService& s) { s.queues["office"].accepting = false; }}),
+                    [](FakePrintService& s) { s.queues["office"].accepting = false; }},
+        RefusalCase{"NamedDefaultIsNoQueue",
+                    "lp:", [](FakePrintService& s) { s.defaultQueue = "nosuch"; }},
+        RefusalCase{"UnsetAndTheNamedDefaultIsNoQueue", std::nullopt,
+                    [](FakePrintService& s) { s.defaultQueue = "nosuch"; }}),
     testing::caseName);
 
 TEST_F(QueueDeviceTest, BadQueueNamesNeverReachTheService) {
@@ -273,6 +370,7 @@ TEST_F(QueueDeviceTest, UnsetThePrinterIsTheDefaultQueue) {
     std::unique_ptr<DeviceHandle> printer = open(systemName);
     ASSERT_NE(printer, nullptr) << systemName;
     EXPECT_EQ(service.lookups.back(), std::nullopt);
+    EXPECT_EQ(printer->writeByte('x'), DeviceWrite::kWritten);
     EXPECT_EQ(service.jobs.back().queue, "home");
   }
 }
@@ -364,9 +462,14 @@ TEST_F(ProgramOnAQueue, PrintsTheTableAsUtf8WithTheLineBreaksOfThePrinter) {
 TEST_F(ProgramOnAQueue, AnEndAtTheTitlePromptPrintsNothing) {
   EXPECT_EQ(run(kTrip), -1);
   EXPECT_TRUE(reported("Input past end of file")) << handles.output;
-  ASSERT_EQ(service.jobs.size(), 1u);
-  EXPECT_TRUE(service.job(0).cancelled);
-  EXPECT_TRUE(service.job(0).bytes.empty());
+  EXPECT_TRUE(service.jobs.empty()) << "no job is left behind";
+}
+
+TEST_F(ProgramOnAQueue, AJobLostBeforeTheCloseIsADeviceError) {
+  service.outcome = JobOutcome::kLost;
+  EXPECT_EQ(run(kTrip + "trip\nq\n"), -1);
+  EXPECT_TRUE(reported("Device I/O error")) << handles.output;
+  EXPECT_EQ(handles.output.find("Another run"), std::string::npos);
 }
 
 TEST_F(ProgramOnAQueue, AQueueThatRefusesEndsThePrintoutBeforeTheTitle) {
@@ -377,12 +480,13 @@ TEST_F(ProgramOnAQueue, AQueueThatRefusesEndsThePrintoutBeforeTheTitle) {
 }
 
 TEST_F(ProgramOnAQueue, AStreamThatFailsInATableLineIsADeviceError) {
-  // The title, two empty lines, the header and an empty line are 74 bytes:
-  // the stream fails at the 12th byte of the first table line.
-  service.streamFailsAtWrite = 86;
+  // The title, two empty lines, the header and an empty line are five
+  // lines: the stream fails at the first table line.
+  service.streamFailsAtWrite = 6;
   EXPECT_EQ(run(kTrip + "trip\nq\n"), -1);
   EXPECT_TRUE(reported("Device I/O error")) << handles.output;
-  EXPECT_EQ(service.job(0).bytes, ("TRIP\r\n\r\n\r\n" + kPrintedTable).substr(0, 85));
+  EXPECT_EQ(service.job(0).bytes, ("TRIP\r\n\r\n\r\n" + kPrintedTable).substr(0, 74));
+  EXPECT_TRUE(service.job(0).finished) << "what was sent prints";
   EXPECT_EQ(service.clientsOpen, 0) << "the end closes the channel";
 }
 
