@@ -367,9 +367,10 @@ GpxDocument::Loaded GpxDocument::read(const XmlCalls& xml, std::string_view byte
     const xmlNode* node = d.pointNodes_[i];
     GpxPoint& point = d.points_.emplace_back();
     for (const xmlNode* c = node->children; c != nullptr; c = c->next) {
-      if (d.isGpx(c, "name")) {
+      if (d.isGpx(c, "name") && point.name.empty()) {
         point.name = textOf(c->children);
-        break;
+      } else if (d.isGpx(c, "magvar") && point.magvar.empty()) {
+        point.magvar = textOf(c->children);
       }
     }
     const std::string where = "point " + std::to_string(i + 1) +

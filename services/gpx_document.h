@@ -23,6 +23,7 @@ struct GpxPoint {
   double latitudeDegrees = 0;   // north positive
   double longitudeDegrees = 0;  // east positive
   std::string name;             // empty when the point has none
+  std::string magvar;           // its <magvar>, the variation there; empty when none
 };
 
 // Where the trip's points come from.
