@@ -10,6 +10,7 @@
 
 #include "app/command_line.h"
 #include "app/program.h"
+#include "app/route_plan.h"
 #include "app/route_start.h"
 #include "app/route_table.h"
 #include "platform/linux/locale_text.h"
@@ -31,7 +32,7 @@ int main(int argc, char** argv) {
   // else starts: one the clocks skip is refused like any wrong value.
   rp::LinuxTimeZone zone;
   std::string refusal;
-  const std::optional<rp::PassagePlan> plan = rp::passagePlanOf(line.settings, zone, refusal);
+  std::optional<rp::PassagePlan> plan = rp::passagePlanOf(line.settings, zone, refusal);
   if (!plan) {
     std::fprintf(stderr, "%s\n", refusal.c_str());
     return 2;
@@ -48,7 +49,7 @@ int main(int argc, char** argv) {
 
   if (line.settings.table) {
     rp::LinuxLocaleText locale;
-    return rp::writeRouteTable(files, locale, line.settings, stdout, stderr);
+    return rp::writeRouteTable(files, locale, line.settings, *plan, zone, stdout, stderr);
   }
 
   // A route file is opened, held and checked before the terminal is taken:
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s\n", route.error.c_str());
       return 2;
     }
+    rp::readRoutePlan(*route.document, line.settings, zone, *plan);
   }
 
   rp::LinuxPlatform platform;

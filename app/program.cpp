@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "app/route_plan.h"
 #include "services/console.h"
 #include "services/printer_channel.h"
 #include "services/program_end.h"
@@ -26,6 +27,7 @@ class Program {
         route_(route),
         plan_(plan),
         zone_(zone),
+        settings_(settings),
         end_(console_, screen_, roles.keyboard, roles.handles, roles.process, channels_),
         screen_(roles.screen, end_),
         console_(screen_, roles.tone, roles.handles),
@@ -62,6 +64,12 @@ class Program {
       dialogue_.startWith(route);
       routeKeeper_.emplace(*route_->document, *route_->file, positions, route_->name);
       routeKeeper_->loaded(route);
+      // A speed or departure given for the route is the route's from now
+      // on, in the file as OpenCPN keeps it. A note of a failed save waits
+      // for the next change, which tries again.
+      if (writeRoutePlan(*route_->document, settings_, plan_) && route_->file->existed()) {
+        routeKeeper_->tripChanged(route);
+      }
       keeper = &*routeKeeper_;
     }
     if (handles_.inputIsKeyboard() && (route_ == nullptr || !route_->last)) {
@@ -89,6 +97,7 @@ class Program {
   std::optional<KeepBoth> both_;
   PassagePlan plan_;
   TimeZone& zone_;
+  const Settings& settings_;
   ProgramEnd end_;
   ScreenModel screen_;
   Console console_;

@@ -2,8 +2,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "app/route_plan.h"
 #include "services/error_number.h"
 #include "services/gpx_document.h"
 #include "services/output_channel.h"
@@ -51,7 +54,8 @@ class TableEnding : public ProgramEnding {
 
 }  // namespace
 
-int writeRouteTable(TripFiles files, LocaleText& locale, const Settings& settings, std::FILE* out,
+int writeRouteTable(TripFiles files, LocaleText& locale, const Settings& settings,
+                    const PassagePlan& commandLinePlan, TimeZone& zone, std::FILE* out,
                     std::FILE* err) {
   const std::string path = settings.table.value_or("-");
   const std::string source = path == "-" ? "standard input" : path;
@@ -85,11 +89,17 @@ int writeRouteTable(TripFiles files, LocaleText& locale, const Settings& setting
     loadRoute(*loaded.document, table, arithmetic);
     const int count = countEnteredLegs(table);
     computeLegs(table, count, degreesToRadians(arithmetic), arithmetic, LongitudeWay::kShortWay);
-    lines.printLine(kWorldColumnHeader);
+    PassagePlan plan = commandLinePlan;
+    readRoutePlan(*loaded.document, settings, zone, plan);
+    std::optional<PlanColumns> columns;
+    if (!plan.empty()) columns.emplace(plan, table, count, arithmetic, zone);
+    const PlanColumns* shown = columns ? &*columns : nullptr;
+    lines.printLine(worldColumnHeader(shown));
     if (!loaded.document->points().empty()) {
       for (int leg = 0; leg <= count; ++leg) {
-        worldTripLine(lines, table, leg, kScreenDegreeMark, ending);
+        worldTripLine(lines, table, leg, kScreenDegreeMark, ending, shown);
       }
+      writePlanSummary(lines, shown);
     }
   } catch (const TableFailure& failure) {
     return refuse(source +

@@ -5,6 +5,8 @@
 #include "app/command_line.h"
 #include "app/route_start.h"
 #include "platform/locale_text.h"
+#include "platform/time_zone.h"
+#include "trip/plan_table.h"
 
 namespace rp {
 
@@ -13,7 +15,9 @@ namespace rp {
 // the column header, with nothing asked. 0 when written; else 2 with one
 // line on `err` (the route refused, or a figure the arithmetic cannot
 // give), or 1 when `out` cannot take it.
-int writeRouteTable(TripFiles files, LocaleText& locale, const Settings& settings, std::FILE* out,
-                    std::FILE* err);
+// With a plan (the command line's, else the route's own), its columns and
+// lines as the world run shows them.
+int writeRouteTable(TripFiles files, LocaleText& locale, const Settings& settings,
+                    const PassagePlan& plan, TimeZone& zone, std::FILE* out, std::FILE* err);
 
 }  // namespace rp

@@ -1,11 +1,11 @@
-#!/usr/bin/env python3
+#!/ usr / bin / env python3
 """Route files through the whole program, in a pseudo-terminal: the time to
 the first prompt of the default run, and of a run on a route of 51 points
 (the file read, checked and loaded), and from the Enter of a leg typed
 again to the next prompt (the route saved: written, flushed, renamed, the
 folder flushed; and the last trip kept the same way).
 
-usage: route_bench.py [--before path/to/earlier/routeplotter] path/to/routeplotter
+usage: route_bench.py [--runs N] [--before path/to/earlier/routeplotter] path/to/routeplotter
 
 With --before, the first prompt of the earlier build is measured side by
 side: the runs of the two builds take turns. The route's folder is under
@@ -15,7 +15,6 @@ side: the runs of the two builds take turns. The route's folder is under
 import fcntl
 import os
 import pty
-import select
 import shutil
 import statistics
 import struct
@@ -23,6 +22,8 @@ import sys
 import tempfile
 import termios
 import time
+
+from session_bench import finish, read_until
 
 RUNS = 40
 
@@ -37,30 +38,6 @@ def spawn(binary, args=(), env=None, cwd=None):
         os.execv(binary, [binary, *args])
     fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
     return pid, fd
-
-
-def read_until(fd, needle, timeout=10.0):
-    data = b""
-    deadline = time.time() + timeout
-    while needle not in data:
-        left = deadline - time.time()
-        if left <= 0:
-            raise RuntimeError(f"no {needle!r} in {data[-200:]!r}")
-        ready, _, _ = select.select([fd], [], [], left)
-        if ready:
-            data += os.read(fd, 65536)
-    return data
-
-
-def finish(pid, fd):
-    os.kill(pid, 15)
-    try:
-        while os.read(fd, 65536):
-            pass
-    except OSError:
-        pass
-    os.waitpid(pid, 0)
-    os.close(fd)
 
 
 def first_prompt(binary, args=(), env=None, cwd=None):
@@ -86,7 +63,8 @@ def route_of_51(path):
 
 def save_times(binary, folder, state):
     """Enter of a retyped leg to the next prompt, for RUNS legs."""
-    pid, fd = spawn(binary, ["coastal.gpx"], {"XDG_STATE_HOME": state}, folder)
+    pid, fd = spawn(binary, ["coastal.gpx"], {
+  "XDG_STATE_HOME" : state}, folder)
     read_until(fd, b"leg:")
     times = []
     for turn in range(RUNS):
@@ -103,7 +81,11 @@ def save_times(binary, folder, state):
 
 
 def main():
+    global RUNS
     args = sys.argv[1:]
+    if len(args) >= 2 and args[0] == "--runs":
+        RUNS = int(args[1])
+        args = args[2:]
     before = None
     if len(args) >= 2 and args[0] == "--before":
         before = os.path.abspath(args[1])

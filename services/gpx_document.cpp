@@ -225,6 +225,12 @@ GpxDocument::~GpxDocument() { xml_.freeDoc(doc_); }
 GpxDocument::Loaded GpxDocument::load(const XmlCalls& xml, std::string_view bytes,
                                       std::string_view source,
                                       const std::optional<std::string>& routeName) {
+  return read(xml, bytes, source, routeName, true);
+}
+
+GpxDocument::Loaded GpxDocument::read(const XmlCalls& xml, std::string_view bytes,
+                                      std::string_view source,
+                                      const std::optional<std::string>& routeName, bool withRoute) {
   const std::string prefix = std::string(source) + ": ";
   auto refuse = [&prefix](const std::string& why) { return Loaded{nullptr, prefix + why}; };
   if (trimmed(bytes).empty()) {
@@ -296,6 +302,10 @@ GpxDocument::Loaded GpxDocument::load(const XmlCalls& xml, std::string_view byte
     d.version10_ = rootNamespace == kGpx10Namespace;
   }
 
+  if (!withRoute) {
+    return Loaded{std::move(document), {}};
+  }
+
   std::vector<std::string> routeNames;
   bool waypoints = false;
   bool track = false;
@@ -348,16 +358,19 @@ GpxDocument::Loaded GpxDocument::load(const XmlCalls& xml, std::string_view byte
   const std::string what = d.source_ == GpxSource::kRoute ? "the route " + quoted(d.routeName_)
                                                           : std::string("the waypoints");
   if (d.pointNodes_.size() > kRoutePointLimit) {
-    return refuse(what + " has " + std::to_string(d.pointNodes_.size()) +
-                  " points; the leg table holds 51 (legs 0 to 50)");
+    const std::string count = std::to_string(d.pointNodes_.size());
+    return refuse((d.source_ == GpxSource::kRoute ? what + " has " + count + " points"
+                                                  : "holds " + count + " waypoints and no route") +
+                  "; the leg table holds 51 (legs 0 to 50)");
   }
   for (std::size_t i = 0; i < d.pointNodes_.size(); ++i) {
     const xmlNode* node = d.pointNodes_[i];
     GpxPoint& point = d.points_.emplace_back();
     for (const xmlNode* c = node->children; c != nullptr; c = c->next) {
-      if (d.isGpx(c, "name")) {
+      if (d.isGpx(c, "name") && point.name.empty()) {
         point.name = textOf(c->children);
-        break;
+      } else if (d.isGpx(c, "magvar") && point.magvar.empty()) {
+        point.magvar = textOf(c->children);
       }
     }
     const std::string where = "point " + std::to_string(i + 1) +
@@ -781,7 +794,8 @@ std::optional<std::string> GpxDocument::serialize() const {
       doc_->encoding != nullptr ? reinterpret_cast<const char*>(doc_->encoding) : nullptr;
   for (const char* encoding : {own, "UTF-8"}) {
     std::optional<std::string> bytes = serializeIn(encoding);
-    if (bytes && load(xml_, *bytes, "", std::nullopt).document) {
+    // Read back as a document; its route may be any, not only the first.
+    if (bytes && read(xml_, *bytes, "", std::nullopt, false).document) {
       return bytes;
     }
     if (own == nullptr) {

@@ -23,6 +23,7 @@ struct GpxPoint {
   double latitudeDegrees = 0;   // north positive
   double longitudeDegrees = 0;  // east positive
   std::string name;             // empty when the point has none
+  std::string magvar;           // its <magvar>, the variation there; empty when none
 };
 
 // Where the trip's points come from.
@@ -86,6 +87,9 @@ class GpxDocument {
 
  private:
   GpxDocument(const XmlCalls& xml, xmlDocPtr doc);
+  // With the route, or the document alone (its root a GPX of a version).
+  static Loaded read(const XmlCalls& xml, std::string_view bytes, std::string_view source,
+                     const std::optional<std::string>& routeName, bool withRoute);
 
   bool isGpx(const xmlNode* node, std::string_view localName) const;
   xmlNsPtr gpxNamespace() const;

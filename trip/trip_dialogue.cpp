@@ -54,7 +54,7 @@ TripDialogue::TripDialogue(Console& console, Answers& answers, ChannelTable& cha
       arithmetic_(arithmetic),
       ending_(ending),
       form_(form),
-      plan_(plan),
+      plan_(plan != nullptr ? std::optional<PassagePlan>(*plan) : std::nullopt),
       zone_(zone),
       entry_(table_, answers, console, arithmetic, ending, form) {}
 
@@ -121,7 +121,8 @@ TripDialogue::State TripDialogue::compute() {
   if (form_ == PositionForm::kWorld) {
     legCount_ = countEnteredLegs(table_);
     computeLegs(table_, legCount_, degreesToRadians_, arithmetic_, LongitudeWay::kShortWay);
-    if (plan_ != nullptr && zone_ != nullptr && !plan_->empty()) {
+    columns_.reset();
+    if (plan_ && zone_ != nullptr && !plan_->empty()) {
       columns_.emplace(*plan_, table_, legCount_, arithmetic_, *zone_);
     }
   } else {
@@ -177,6 +178,8 @@ TripDialogue::State TripDialogue::anotherRun() {
   if (answered(answer, "D")) {
     // legCount stays: the next end of entry counts again.
     clearLegs(table_, legCount_);
+    // The variations of the route's points went with them.
+    if (plan_) plan_->pointVariation = {};
     tripChanged();
     return State::LegPrompt;
   }

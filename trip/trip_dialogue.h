@@ -10,8 +10,8 @@
 #include "trip/arithmetic.h"
 #include "trip/leg_entry.h"
 #include "trip/leg_table.h"
-#include "trip/trip_keeping.h"
 #include "trip/plan_table.h"
+#include "trip/trip_keeping.h"
 
 namespace rp {
 
@@ -75,7 +75,7 @@ class TripDialogue {
   PositionForm form_;
   // The passage plan of the world run and the zone its times are shown in;
   // its columns are worked out with the legs.
-  const PassagePlan* plan_;
+  std::optional<PassagePlan> plan_;
   TimeZone* zone_;
   std::optional<PlanColumns> columns_;
   LegTable table_{};

@@ -29,20 +29,24 @@ void worldTripLine(OutputChannel& channel, const LegTable& table, int leg, std::
   line.endLine();
 }
 
-namespace {
-
-void header(OutputChannel& channel, const PlanColumns* plan) {
-  channel.printLine(plan != nullptr ? std::string(kWorldColumnHeader) + plan->header()
-                                    : std::string(kWorldColumnHeader));
-  channel.printLine("");
+std::string worldColumnHeader(const PlanColumns* plan) {
+  return plan != nullptr ? std::string(kWorldColumnHeader) + plan->header()
+                         : std::string(kWorldColumnHeader);
 }
 
-void summary(OutputChannel& channel, const PlanColumns* plan) {
+void writePlanSummary(OutputChannel& channel, const PlanColumns* plan) {
   if (plan == nullptr) return;
   const std::vector<std::string> lines = plan->summary();
   if (lines.empty()) return;
   channel.printLine("");
   for (const std::string& line : lines) channel.printLine(line);
+}
+
+namespace {
+
+void header(OutputChannel& channel, const PlanColumns* plan) {
+  channel.printLine(worldColumnHeader(plan));
+  channel.printLine("");
 }
 
 }  // namespace
@@ -55,7 +59,7 @@ void showWorldTripTable(OutputChannel& console, const LegTable& table, int count
   for (int leg = 0; leg <= count; ++leg) {
     worldTripLine(console, table, leg, kScreenDegreeMark, ending, plan);
   }
-  summary(console, plan);
+  writePlanSummary(console, plan);
   console.printLine("");
 }
 
@@ -68,7 +72,7 @@ void printWorldTripTable(OutputChannel& printer, std::string_view title, const L
   for (int leg = 0; leg <= count; ++leg) {
     worldTripLine(printer, table, leg, kPrinterDegreeMark, ending, plan);
   }
-  summary(printer, plan);
+  writePlanSummary(printer, plan);
 }
 
 }  // namespace rp

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "services/ending_interface.h"
@@ -44,6 +45,12 @@ inline constexpr std::string_view kWorldColumnHeader =
 // cursor stands; with a plan, its columns after the true course.
 void worldTripLine(OutputChannel& channel, const LegTable& table, int leg, std::uint8_t degreeMark,
                    ProgramEnding& ending, const PlanColumns* plan = nullptr);
+// The column header, with a plan's words after the table's own.
+std::string worldColumnHeader(const PlanColumns* plan);
+// A plan's lines after the table (speed, departure, arrival, variation),
+// after an empty line of their own; nothing when it has none.
+void writePlanSummary(OutputChannel& channel, const PlanColumns* plan);
+
 // Two empty lines, the header, one empty line, legs 0 to count, one empty
 // line. A plan's lines after the table (speed, departure, arrival) come
 // before that last empty line, after one of their own.

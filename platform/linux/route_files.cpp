@@ -267,6 +267,12 @@ class LinuxRouteFile : public RouteFile {
   std::optional<std::string> save(std::string_view bytes) override {
     mode_t mode = newFileMode();
     std::optional<Owner> owner;
+    struct stat now {};
+    if (!st_ && ::stat(target_.c_str(), &now) == 0) {
+      // Missing at the start, made since by someone else (a second run on
+      // the same new name): theirs is not overwritten.
+      return "the file was made by another program meanwhile";
+    }
     if (st_) {
       // A file made read-only stays unwritten, though its folder would let
       // a rename replace it.

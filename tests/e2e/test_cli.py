@@ -159,6 +159,60 @@ class Installation(unittest.TestCase):
             self.assertTrue(os.path.exists(neighbour))
 
 
+@unittest.skipUnless(shutil.which("dpkg-checkbuilddeps"), "no dpkg-checkbuilddeps")
+class Dependencies(unittest.TestCase):
+    """Every package stands once, in debian/control's Build-Depends; the
+    project's own check reads it from there."""
+
+    def check(self, extra, *args):
+        """packaging/build-depends on a copy of the tree whose Build-Depends
+        gains extra, run as a user who is not root (a stand-in for id), so
+        that it can only tell, never install."""
+        with tempfile.TemporaryDirectory() as root:
+            os.makedirs(os.path.join(root, "packaging"))
+            os.makedirs(os.path.join(root, "debian"))
+            shutil.copy(os.path.join(REPO, "packaging", "build-depends"),
+                        os.path.join(root, "packaging"))
+            with open(os.path.join(REPO, "debian", "control")) as f:
+                control = f.read()
+            control = control.replace("Build-Depends: ", f"Build-Depends: {extra},\n ", 1)
+            with open(os.path.join(root, "debian", "control"), "w") as f:
+                f.write(control)
+            shims = os.path.join(root, "shims")
+            os.makedirs(shims)
+            with open(os.path.join(shims, "id"), "w") as f:
+                f.write("#!/bin/sh\necho 1000\n")
+            os.chmod(os.path.join(shims, "id"), 0o755)
+            return subprocess.run([os.path.join(root, "packaging", "build-depends"), *args],
+                                  capture_output=True, text=True, timeout=60,
+                                  env=dict(os.environ, PATH=shims + ":" + os.environ["PATH"]))
+
+    def test_what_is_installed_passes(self):
+        result = self.check("dpkg")
+        self.assertEqual((result.returncode, result.stdout), (0, ""), result.stderr)
+
+    def test_a_missing_package_is_the_exact_command_to_run(self):
+        arch = subprocess.run(["dpkg", "--print-architecture"], capture_output=True,
+                              text=True).stdout.strip()
+        result = self.check("no-such-package-routeplotter-needs")
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(f"sudo apt-get build-dep -y -a {arch} ./", result.stdout)
+
+    def test_a_missing_test_package_stops_only_the_tests(self):
+        result = self.check("no-such-package-routeplotter-needs <!nocheck>", "--no-tests")
+        self.assertEqual(result.returncode, 0, result.stdout)
+        result = self.check("no-such-package-routeplotter-needs <!nocheck>")
+        self.assertEqual(result.returncode, 1)
+
+    def test_the_makefile_names_no_package_and_no_test(self):
+        with open(os.path.join(REPO, "Makefile")) as f:
+            makefile = f.read()
+        for package in ("libncurses-dev", "libmpfr-dev", "libgtest-dev", "tmux", "cups-client"):
+            self.assertNotIn(package, makefile)
+        self.assertNotIn("gtest_filter", makefile)
+        self.assertNotIn(" -E ", makefile)
+
+
 class DebianPackage(unittest.TestCase):
     """The package built from this source tree, unpacked and run in the
     test's own folder: nothing is installed on the machine. One build, so

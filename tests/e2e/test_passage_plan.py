@@ -4,6 +4,8 @@ import datetime
 import os
 import random
 import re
+import shutil
+import subprocess
 import tempfile
 import unittest
 import zoneinfo
@@ -138,6 +140,41 @@ class WorldTable(unittest.TestCase):
         magnetic = passage_model.Plan(NEWPORT_TO_BERMUDA, "2.5", None, "-3")
         self.check(rows, magnetic, magnetic=True, arrivals=False)
 
+    def test_fifty_legs_of_999_miles_at_a_tenth_of_a_knot(self):
+        # Along the equator, 16 39.00 of longitude a leg, round and round.
+        positions = []
+        for number in range(51):
+            east = number * 999 % 21600  # minutes of longitude east of Greenwich
+            if east > 10800:
+                east -= 21600
+            side = "E" if east >= 0 else "W"
+            positions.append(("00 00.00N", f"{abs(east) // 60:03d} {abs(east) % 60:02d}.00{side}"))
+        departure = datetime.datetime(2027, 6, 14, 16, 0, tzinfo=datetime.timezone.utc)
+        plan = passage_model.Plan(positions, "0.1", departure)
+        rows, summary, _ = world_run(positions, "--speed", "0.1", "--depart", "2027-06-14T16:00Z")
+        # At a tenth of a knot a minute is a six-hundredth of a mile, below
+        # the last place of the stored running total past 8192 miles: the
+        # arrivals may stand a minute off the exact ones. The legs' own times
+        # are exact.
+        self.assertEqual(len(rows), 51)
+        for number, row in enumerate(rows):
+            self.assertLessEqual(len(row), 79, row)
+            fields = row[TABLE_WIDTH:].split()
+            if number > 0:
+                self.assertEqual(fields.pop(0), "416d06h00", row)
+            shown = datetime.datetime.strptime(" ".join(fields), "%d %H:%M")
+            exact = plan.arrivals[number]
+            self.assertEqual(shown.day, exact.day, row)
+            offset = abs((shown.hour * 60 + shown.minute) - (exact.hour * 60 + exact.minute))
+            self.assertLessEqual(offset, 1, row)
+        self.assertEqual(summary[0][:27], "Speed     0.1 knots, 20812d")
+        self.assertEqual(summary[2][:24], "Arrival   2084-06-07T04:")
+        # Without a departure, the running time in days, to the same minute.
+        rows, _, _ = world_run(positions, "--speed", "0.1")
+        self.assertEqual(rows[-1][TABLE_WIDTH:].split()[0], "416d06h00")
+        self.assertTrue(rows[-1].split()[-1].startswith("20812d1"), rows[-1])
+        self.assertTrue(all(len(row) <= 79 for row in rows))
+
     def test_the_world_run_without_the_options_is_unchanged(self):
         plain, plain_summary, plain_lines = world_run(NEWPORT_TO_BERMUDA)
         self.assertEqual(plain_summary, [])
@@ -194,6 +231,168 @@ class Printout(unittest.TestCase):
         self.assertEqual(printed[:3], ["BERMUDA", "", ""])
         self.assertEqual(printed[3:3 + end - start + 1], screen[start:end + 1])
         self.assertTrue(all(len(line) <= 79 for line in printed), printed)
+
+
+def chart_degrees(text):
+    """'41 27.80N' as GPX writes it: decimal degrees, north and east positive."""
+    return f"{passage_model.degrees(text):.9f}"
+
+
+def route_file(positions, extensions="", magvars=()):
+    """A GPX 1.1 route of these positions in OpenCPN's shape."""
+    points = ""
+    for number, (lat, lon) in enumerate(positions):
+        magvar = f"<magvar>{magvars[number]}</magvar>" if number < len(magvars) and \
+            magvars[number] is not None else ""
+        points += (f'    <rtept lat="{chart_degrees(lat)}" lon="{chart_degrees(lon)}">{magvar}'
+                   f"<name>{number:03d}</name><sym>diamond</sym></rtept>\n")
+    return ('<?xml version="1.0"?>\n'
+            '<gpx version="1.1" creator="OpenCPN" xmlns="http://www.topografix.com/GPX/1/1" '
+            'xmlns:opencpn="http://www.opencpn.org">\n'
+            f"  <rte>\n    <name>Newport to Bermuda</name>\n"
+            f"    <extensions>\n      <opencpn:viz>1</opencpn:viz>\n{extensions}"
+            f"      <opencpn:time_display>PC</opencpn:time_display>\n    </extensions>\n"
+            f"{points}  </rte>\n</gpx>\n").encode()
+
+
+QUIT = lines_input("q", "n", "n", "q")
+SCHEMA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data", "gpx-1.1.xsd")
+
+
+class RouteFiles(unittest.TestCase):
+    """A route's planned speed and departure as OpenCPN keeps them."""
+
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory()
+        self.addCleanup(self.folder.cleanup)
+        self.env = {"XDG_STATE_HOME": os.path.join(self.folder.name, "state"), "TZ": "UTC"}
+
+    def path(self, name):
+        return os.path.join(self.folder.name, name)
+
+    def write(self, name, data):
+        with open(self.path(name), "wb") as f:
+            f.write(data)
+        return self.path(name)
+
+    def read(self, name):
+        with open(self.path(name), "rb") as f:
+            return f.read()
+
+    def table(self, *args):
+        result = run_stream(QUIT, args=list(args), env=self.env)
+        self.assertEqual(result.returncode, 0, result.stdout[-300:] + result.stderr)
+        lines = result.stdout.decode("latin-1").replace("\xf8", "~").split("\r\n")
+        rows = [line for line in lines if re.match(r"^[ \d]\d: \d\d~", line)]
+        end = next(i for i, line in enumerate(lines) if line.startswith("Edit data"))
+        return rows, [line for line in lines[lines.index(rows[-1]) + 1:end] if line]
+
+    def test_a_route_planned_in_opencpn_opens_with_its_speed_departure_and_variation(self):
+        extensions = ("      <opencpn:planned_speed>6.00</opencpn:planned_speed>\n"
+                      "      <opencpn:planned_departure>2027-06-14T16:00:00Z"
+                      "</opencpn:planned_departure>\n")
+        # Newport's variation, then Bermuda's from the third point on.
+        name = self.write("bermuda.gpx", route_file(NEWPORT_TO_BERMUDA, extensions,
+                                                    ["345.5", None, "347", None, None]))
+        rows, summary = self.table(name)
+        departure = datetime.datetime(2027, 6, 14, 16, 0, tzinfo=datetime.timezone.utc)
+        plan = passage_model.Plan(NEWPORT_TO_BERMUDA, "6", departure)
+        newport = passage_model.Plan(NEWPORT_TO_BERMUDA, "6", departure, "14.5").magnetic_texts()
+        bermuda = passage_model.Plan(NEWPORT_TO_BERMUDA, "6", departure, "13").magnetic_texts()
+        magnetic = newport[:2] + bermuda[2:]
+        for number, row in enumerate(rows):
+            fields = row[TABLE_WIDTH:].split()
+            if number > 0:
+                self.assertEqual(fields.pop(0), magnetic[number - 1] + "~", row)
+                self.assertEqual(fields.pop(0), plan.leg_texts()[number - 1], row)
+            self.assertEqual(" ".join(fields), plan.arrival_texts()[number], row)
+        self.assertEqual(summary[:3], [
+            f"Speed     6 knots, {plan.running_texts()[-1]} under way",
+            "Departure 2027-06-14T16:00Z",
+            "Arrival   " + plan.arrivals[-1].strftime("%Y-%m-%dT%H:%MZ"),
+        ])
+        # --table gives the same columns, and the run changed nothing.
+        result = run_stream(b"", args=["--table", name], env=dict(self.env, LANG="C.UTF-8",
+                                                                  LC_ALL="C.UTF-8"))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        table = result.stdout.decode("utf-8").replace("\u00b0", "~").split("\n")
+        self.assertEqual(table[2:2 + len(rows)], rows)
+        self.assertEqual(table[3 + len(rows):3 + len(rows) + 3], summary[:3])
+        self.assertFalse(os.path.exists(name + "~"))
+
+    def test_a_plan_given_for_a_route_is_saved_in_opencpns_form(self):
+        name = self.write("bermuda.gpx", route_file(NEWPORT_TO_BERMUDA))
+        original = self.read("bermuda.gpx")
+        options = ["--speed", "6.5", "--depart", "2027-06-14T12:00-04:00"]
+        given, _ = self.table(name, *options)
+        saved = self.read("bermuda.gpx")
+        self.assertIn(b"<opencpn:planned_speed>6.50</opencpn:planned_speed>", saved)
+        self.assertIn(b"<opencpn:planned_departure>2027-06-14T16:00:00Z"
+                      b"</opencpn:planned_departure>", saved)
+        self.assertEqual(self.read("bermuda.gpx~"), original)
+        if shutil.which("xmllint"):
+            check = subprocess.run(["xmllint", "--noout", "--schema", SCHEMA, name],
+                                   capture_output=True)
+            self.assertEqual(check.returncode, 0, check.stderr)
+        # The next run needs no options: the route has them. Shown in the
+        # route's zone, UTC, the arrivals are the same instants.
+        again, summary = self.table(name)
+        self.assertEqual([row.split()[:-2] for row in again], [row.split()[:-2] for row in given])
+        plan = passage_model.Plan(NEWPORT_TO_BERMUDA, "6.5", datetime.datetime(
+            2027, 6, 14, 16, 0, tzinfo=datetime.timezone.utc))
+        self.assertEqual(summary[2], "Arrival   " + plan.arrivals[-1].strftime("%Y-%m-%dT%H:%MZ"))
+        # The same plan given again changes nothing in the file.
+        self.table(name, *options)
+        self.assertEqual(self.read("bermuda.gpx"), saved)
+
+    def test_a_new_route_typed_with_a_plan_holds_it_and_is_valid_gpx(self):
+        name = self.path("new.gpx")
+        result = run_stream(world_script(NEWPORT_TO_BERMUDA),
+                            args=[name, "--speed", "6.5", "--depart", "2027-06-14T12:00-04:00"],
+                            env=self.env)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        saved = self.read("new.gpx")
+        self.assertIn(b"<opencpn:planned_speed>6.50</opencpn:planned_speed>", saved)
+        self.assertIn(b"<opencpn:planned_departure>2027-06-14T16:00:00Z"
+                      b"</opencpn:planned_departure>", saved)
+        if shutil.which("xmllint"):
+            check = subprocess.run(["xmllint", "--noout", "--schema", SCHEMA, name],
+                                   capture_output=True)
+            self.assertEqual(check.returncode, 0, check.stderr)
+        # A plan for a file that is not there yet makes no file by itself.
+        result = run_stream(QUIT, args=[self.path("none.gpx"), "--speed", "6.5"], env=self.env)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertFalse(os.path.exists(self.path("none.gpx")))
+
+    def test_the_command_line_holds_over_the_route(self):
+        extensions = "      <opencpn:planned_speed>6.00</opencpn:planned_speed>\n"
+        name = self.write("bermuda.gpx", route_file(NEWPORT_TO_BERMUDA, extensions))
+        rows, summary = self.table(name, "--speed", "5")
+        plan = passage_model.Plan(NEWPORT_TO_BERMUDA, "5")
+        self.assertEqual([row[TABLE_WIDTH:].split() for row in rows[1:]],
+                         [[leg, total] for leg, total in zip(plan.leg_texts(),
+                                                             plan.running_texts()[1:])])
+        self.assertIn(b"<opencpn:planned_speed>5.00</opencpn:planned_speed>",
+                      self.read("bermuda.gpx"))
+
+    def test_the_points_variations_go_with_the_points(self):
+        name = self.write("bermuda.gpx", route_file(NEWPORT_TO_BERMUDA, "", ["345.5"]))
+        legs = world_script(NEWPORT_TO_BERMUDA[:2])
+        result = run_stream(lines_input("q", "n", "n", "d") + legs, args=[name], env=self.env)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        text = result.stdout.decode("latin-1")
+        headers = [line for line in text.split("\r\n") if line.startswith("Leg Latitude")]
+        self.assertEqual(len(headers), 2, headers)
+        self.assertTrue(headers[0].endswith("Mag"), headers[0])
+        self.assertFalse(headers[1].endswith("Mag"), headers[1])
+
+    def test_a_route_never_planned_shows_no_plan(self):
+        extensions = ("      <opencpn:planned_speed></opencpn:planned_speed>\n"
+                      "      <opencpn:planned_departure></opencpn:planned_departure>\n")
+        name = self.write("bermuda.gpx", route_file(NEWPORT_TO_BERMUDA, extensions))
+        rows, summary = self.table(name)
+        self.assertTrue(all(len(row) == TABLE_WIDTH for row in rows), rows)
+        self.assertEqual(summary, [])
 
 
 REPO = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))

@@ -132,8 +132,8 @@ class RealClients(Folder):
             self.assertAlmostEqual(float(row["Longitude"]), lon, places=6, msg=position)
             self.assertEqual(row["Name"], f"Leg {leg}")
 
-    def typed_table(self, legs):
-        result = self.run_program(["--world"], typed(legs) + QUIT)
+    def typed_table(self, legs, args=()):
+        result = self.run_program(["--world", *args], typed(legs) + QUIT)
         self.assertEqual(result.returncode, 0, result.stderr)
         return last_table(table_rows(result.stdout))
 
@@ -159,15 +159,19 @@ class RealClients(Folder):
         shutil.copy(os.path.join(DATA, "opencpn_route.gpx"), self.path("sydney.gpx"))
         typed_legs = ["33 50.00S 151 18.00E", "36 30.00S 150 25.00E", "40 15.00S 148 45.00E",
                       "42 53.00S 147 20.00E"]
-        self.assertEqual(self.loaded_table("sydney.gpx"), self.typed_table(typed_legs))
+        # The route's planned speed (6.00) is its own, as typing it with
+        # --speed 6 gives.
+        typed_table = self.typed_table(typed_legs, ["--speed", "6"])
+        self.assertEqual(self.loaded_table("sydney.gpx"), typed_table)
         # Through --table too, with the route's name over the header.
         table = self.run_program(["--table", "sydney.gpx"])
         self.assertEqual(table.returncode, 0, table.stderr)
         text = table.stdout.decode("utf-8")
         self.assertEqual(text.split("\n")[0], "Sydney to Hobart")
         self.assertEqual(text.split("\n")[1].split(), ["Leg", "Latitude", "Longitude", "N",
-                                                        "Miles", "Cum", "NM", "Bearing"])
-        self.assertEqual(text.split("\n")[2:-1], self.typed_table(typed_legs))
+                                                        "Miles", "Cum", "NM", "Bearing", "Time",
+                                                        "Total"])
+        self.assertEqual(text.split("\n")[2:2 + len(typed_table)], typed_table)
 
     def canonical(self, name):
         return subprocess.run(["xmllint", "--c14n", self.path(name)], capture_output=True,

@@ -109,8 +109,10 @@ class TerminalSession(unittest.TestCase):
         t.type("1234567890123")
         t.keys("C-u")
         t.type("4130")
+        t.wait_for(lambda r: r[10] == "latitude longitude : 4130", what="the typed text")
+        # A lone Esc, taken once nothing follows it: the line is erased.
         t.keys("Escape")
-        time.sleep(0.1)
+        t.wait_for(lambda r: r[10] == "latitude longitude :", what="the erased line")
         t.line("x")
         rows = t.wait_text("Input not valid - try again")
         self.assertEqual(rows[10], "latitude longitude : x")

@@ -277,6 +277,14 @@ std::string points(int n) {
   return gpx(rte + "</rte>");
 }
 
+std::string waypoints(int n) {
+  std::string body;
+  for (int i = 0; i < n; ++i) {
+    body += "<wpt lat=\"1\" lon=\"1\"/>";
+  }
+  return gpx(body);
+}
+
 class GpxRefusalTest : public ::testing::TestWithParam<Refusal> {};
 
 TEST_P(GpxRefusalTest, IsOneClearLine) {
@@ -313,6 +321,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "is a <gpx> element of no GPX version (no GPX namespace, version \"\")"},
         Refusal{"TooManyPoints", points(52),
                 "the route \"Long\" has 52 points; the leg table holds 51 (legs 0 to 50)"},
+        Refusal{"TooManyWaypoints", waypoints(52),
+                "holds 52 waypoints and no route; the leg table holds 51 (legs 0 to 50)"},
         Refusal{"NoLatitude", gpx("<rte><rtept lon=\"1\"><name>X</name></rtept></rte>"),
                 "point 1 (\"X\") of the route \"\" has no latitude (lat)"},
         Refusal{"LatitudeOutOfRange",
@@ -353,6 +363,17 @@ TEST(GpxDocumentTest, AFileWithNothingGivesAnEmptyTrip) {
   ASSERT_TRUE(loaded.document) << loaded.refusal;
   EXPECT_EQ(loaded.document->source(), GpxSource::kNothing);
   EXPECT_TRUE(loaded.document->points().empty());
+}
+
+TEST(GpxDocumentTest, ARouteByNameIsSavedBesideALongerFirstRoute) {
+  std::string file = points(60);
+  file.insert(file.size() - 6, "<rte><name>Short</name><rtept lat=\"1\" lon=\"1\"/></rte>");
+  auto loaded = load(file, "Short");
+  ASSERT_TRUE(loaded.document) << loaded.refusal;
+  loaded.document->setPoints({{0, std::nullopt, std::nullopt}, {std::nullopt, "2", "2"}});
+  const std::optional<std::string> out = loaded.document->serialize();
+  ASSERT_TRUE(out);
+  EXPECT_NE(out->find("<rtept lat=\"2\" lon=\"2\"><name>Leg 1</name></rtept>"), std::string::npos);
 }
 
 TEST(GpxDocumentTest, FiftyOnePointsAreTaken) {

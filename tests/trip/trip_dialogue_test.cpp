@@ -241,5 +241,62 @@ TEST_F(WorldDialogueTest, ThePrintoutHasTheWorldTable) {
             " 1: 49~17.00'N  000~15.00'W     18.19     18.19  228.7~\r\n");
 }
 
+// The dialogue tells its keeper of every change, and only of changes.
+class RecordingKeeper : public TripKeeper {
+ public:
+  std::optional<Text> tripChanged(const LegTable& table) override {
+    tables.push_back(table);
+    return note;
+  }
+  std::vector<LegTable> tables;
+  std::optional<Text> note;
+};
+
+class DialogueKeepingTest : public DialogueTest {
+ protected:
+  RecordingKeeper keeper;
+};
+
+TEST_F(DialogueKeepingTest, AStoredLegAndADeleteAreChangesARefusalIsNot) {
+  dialogue.keepTripWith(keeper);
+  EXPECT_TRUE(runWith({"0", "413000 710000",  // stored
+                       "1", "4200 0702500",   // 12 characters: refused
+                       "x",                   // refused
+                       "0", "413000 710000",  // the same again: no change
+                       "q", "n", "n", "d",    // cleared
+                       "q", "n", "n", "q"}));
+  ASSERT_EQ(keeper.tables.size(), 2U);
+  EXPECT_EQ(keeper.tables[0][0].latitude, 41.5F);
+  EXPECT_EQ(keeper.tables[1][0].latitude, 0.0F);
+}
+
+TEST_F(DialogueKeepingTest, TheKeepersNoteStandsOnTheLineAfterTheAnswer) {
+  dialogue.keepTripWith(keeper);
+  keeper.note = "Route not saved to plan.gpx: No space left on device";
+  runWith({"0", "413000 710000"});
+  // The scripted answers echo nothing: the note follows the banner's nine
+  // rows at once, where the line after the answer is.
+  EXPECT_EQ(screen.trimmedRow(10), *keeper.note);
+  EXPECT_EQ(screen.trimmedRow(11), "");
+  EXPECT_EQ(answers.prompts.back(), "leg:");
+}
+
+TEST_F(DialogueKeepingTest, ALoadedRouteIsTheTripAtTheFirstQ) {
+  LegTable route{};
+  route[0].latDegrees = 41.0F;
+  route[0].latMinutes = 30.0F;
+  route[0].latitude = 41.5F;
+  route[0].lonDegrees = 71.0F;
+  route[0].longitude = 71.0F;
+  dialogue.startWith(route);
+  runWith({"q", "n", "n", "q"});
+  EXPECT_EQ(dialogue.legCount(), 0);
+  bool shown = false;
+  for (int r = 1; r <= 25; ++r) {
+    shown = shown || screen.trimmedRow(r).starts_with(" 0:  41\xF8 30.00'    71\xF8  0.00'");
+  }
+  EXPECT_TRUE(shown);
+}
+
 }  // namespace
 }  // namespace rp

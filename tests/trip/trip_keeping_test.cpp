@@ -6,10 +6,7 @@
 #include <string>
 
 #include "tests/fakes/fake_route_files.h"
-#include "tests/fakes/fakes.h"
 #include "tests/fakes/linked_xml.h"
-#include "tests/fakes/scripted_answers.h"
-#include "trip/trip_dialogue.h"
 
 namespace rp {
 namespace {
@@ -172,84 +169,6 @@ TEST(LastTripKeeperTest, KeepsEachChangedTripAsANewGpxFile) {
   table[2] = at(43.0F, 70.0F);
   keeper.tripChanged(table);
   EXPECT_EQ(files.lastTrips.size(), 2U);
-}
-
-// The dialogue tells its keeper of every change, and only of changes.
-class RecordingKeeper : public TripKeeper {
- public:
-  std::optional<Text> tripChanged(const LegTable& table) override {
-    tables.push_back(table);
-    return note;
-  }
-  std::vector<LegTable> tables;
-  std::optional<Text> note;
-};
-
-class DialogueKeepingTest : public ::testing::Test {
- protected:
-  bool runWith(std::vector<std::string> script) {
-    for (auto& a : script) {
-      answers.add(a);
-    }
-    try {
-      dialogue.run();
-      return true;
-    } catch (const testing::AnswersExhausted&) {
-      return false;
-    }
-  }
-  testing::FakeScreen screen;
-  testing::FakeTone tone;
-  testing::MemoryStdHandles handles;
-  testing::ThrowingEnding ending;
-  testing::RecordingDevices devices;
-  ScreenModel model{screen, ending};
-  Console console{model, tone, handles};
-  ChannelTable channels{devices, ending};
-  testing::ScriptedAnswers answers;
-  Arithmetic arithmetic{ending};
-  TripDialogue dialogue{console, answers, channels, arithmetic, ending};
-  RecordingKeeper keeper;
-};
-
-TEST_F(DialogueKeepingTest, AStoredLegAndADeleteAreChangesARefusalIsNot) {
-  dialogue.keepTripWith(keeper);
-  EXPECT_TRUE(runWith({"0", "413000 710000",  // stored
-                       "1", "4200 0702500",   // 12 characters: refused
-                       "x",                   // refused
-                       "0", "413000 710000",  // the same again: no change
-                       "q", "n", "n", "d",    // cleared
-                       "q", "n", "n", "q"}));
-  ASSERT_EQ(keeper.tables.size(), 2U);
-  EXPECT_EQ(keeper.tables[0][0].latitude, 41.5F);
-  EXPECT_EQ(keeper.tables[1][0].latitude, 0.0F);
-}
-
-TEST_F(DialogueKeepingTest, TheKeepersNoteStandsOnTheLineAfterTheAnswer) {
-  dialogue.keepTripWith(keeper);
-  keeper.note = "Route not saved to plan.gpx: No space left on device";
-  runWith({"0", "413000 710000"});
-  // The scripted answers echo nothing: the note follows the banner's nine
-  // rows at once, where the line after the answer is.
-  EXPECT_EQ(screen.trimmedRow(10), *keeper.note);
-  EXPECT_EQ(screen.trimmedRow(11), "");
-  EXPECT_EQ(answers.prompts.back(), "leg:");
-}
-
-TEST_F(DialogueKeepingTest, ALoadedRouteIsTheTripAtTheFirstQ) {
-  LegTable route{};
-  route[0] = at(41.5F, 71.0F);
-  route[0].latMinutes = 30.0F;
-  route[0].latDegrees = 41.0F;
-  route[0].lonDegrees = 71.0F;
-  dialogue.startWith(route);
-  runWith({"q", "n", "n", "q"});
-  EXPECT_EQ(dialogue.legCount(), 0);
-  bool shown = false;
-  for (int r = 1; r <= 25; ++r) {
-    shown = shown || screen.trimmedRow(r).starts_with(" 0:  41\xF8 30.00'    71\xF8  0.00'");
-  }
-  EXPECT_TRUE(shown);
 }
 
 }  // namespace

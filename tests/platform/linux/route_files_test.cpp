@@ -124,6 +124,16 @@ TEST_F(RouteFilesTest, AMissingFileIsMadeAtTheFirstSaveWithoutABackup) {
   EXPECT_FALSE(files().open(route.string()).file);
 }
 
+TEST_F(RouteFilesTest, ANewFileMadeMeanwhileByAnotherIsNotOverwritten) {
+  const fs::path route = dir_ / "new.gpx";
+  auto f = files();
+  auto opened = f.open(route.string());
+  ASSERT_TRUE(opened.file);
+  spit(route, "theirs");
+  EXPECT_EQ(opened.file->save("ours"), "the file was made by another program meanwhile");
+  EXPECT_EQ(slurp(route), "theirs");
+}
+
 TEST_F(RouteFilesTest, ASymbolicLinkIsWrittenThrough) {
   fs::create_directory(dir_ / "charts");
   const fs::path target = dir_ / "charts" / "real.gpx";
