@@ -4,6 +4,7 @@ import datetime
 import os
 import random
 import re
+import shlex
 import shutil
 import subprocess
 import tempfile
@@ -11,7 +12,7 @@ import unittest
 import zoneinfo
 
 import passage_model
-from harness import lines_input, run_stream
+from harness import BINARY, Tmux, lines_input, run_stream
 
 # The world table's own columns; the plan's follow them.
 TABLE_WIDTH = 55
@@ -393,6 +394,28 @@ class RouteFiles(unittest.TestCase):
         rows, summary = self.table(name)
         self.assertTrue(all(len(row) == TABLE_WIDTH for row in rows), rows)
         self.assertEqual(summary, [])
+
+
+class Screen(unittest.TestCase):
+    def test_the_plan_on_an_80_column_terminal(self):
+        options = "--speed 6.5 --depart 2027-06-14T12:00-04:00 --variation 14.5W"
+        t = Tmux(command=shlex.quote(BINARY) + " " + options)
+        self.addCleanup(t.close)
+        t.wait_text("leg:")
+        for number, (lat, lon) in enumerate(NEWPORT_TO_BERMUDA):
+            t.line(str(number))
+            t.wait_text("latitude longitude : ")
+            t.line(f"{lat} {lon}")
+        t.line("q")
+        rows = t.wait_text("Edit data (y/n)? ")
+        expected = [
+            " 4: 32°21.80'N  064°39.00'W    215.29    634.96  150.9° 165.4°  33h07  18 13:41",
+            "Arrival   2027-06-18T13:41-04:00",
+        ]
+        for line in expected:
+            self.assertIn(line, rows)
+        header = next(row for row in rows if row.startswith("Leg Latitude"))
+        self.assertTrue(header.endswith("Mag   Time   Arrival"), header)
 
 
 REPO = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
