@@ -176,6 +176,16 @@ class Queues(QueueTest):
         self.assertEqual(len(self.all_jobs()), len(before), "no job was made")
         self.assertEqual(self.service.captured_jobs(self.queue), [])
 
+    def test_a_queue_deleted_while_the_title_is_asked_is_a_device_error(self):
+        t = Tmux(env=self.env(ROUTEPLOTTER_LPT1=f"lp:{self.queue}"))
+        self.addCleanup(t.close)
+        t.to_title_prompt(legs=[])
+        self.service.run(LPADMIN_PATH, "-x", self.queue)
+        t.line("gone")
+        t.wait_text("Device I/O error in module WPT")
+        self.assertEqual(t.leave_closing_prompt()[0], 255)
+        self.assertEqual(self.service.jobs("not-completed"), [])
+
     def test_a_job_cancelled_from_outside_before_the_close_is_a_device_error(self):
         # The document's request is held on its way while the job, made at
         # the first byte, is cancelled as a user's cancel command would.
