@@ -4,6 +4,7 @@ import datetime
 import os
 import random
 import re
+import shlex
 import shutil
 import subprocess
 import tempfile
@@ -11,7 +12,7 @@ import unittest
 import zoneinfo
 
 import passage_model
-from harness import lines_input, run_stream
+from harness import BINARY, Tmux, lines_input, run_stream
 
 # The world table's own columns; the plan's follow them.
 TABLE_WIDTH = 55
@@ -139,6 +140,41 @@ class WorldTable(unittest.TestCase):
         rows, _, _ = world_run(NEWPORT_TO_BERMUDA, "--speed", "2.5", "--variation", "3E")
         magnetic = passage_model.Plan(NEWPORT_TO_BERMUDA, "2.5", None, "-3")
         self.check(rows, magnetic, magnetic=True, arrivals=False)
+
+    def test_fifty_legs_of_999_miles_at_a_tenth_of_a_knot(self):
+        # Along the equator, 16 39.00 of longitude a leg, round and round.
+        positions = []
+        for number in range(51):
+            east = number * 999 % 21600  # minutes of longitude east of Greenwich
+            if east > 10800:
+                east -= 21600
+            side = "E" if east >= 0 else "W"
+            positions.append(("00 00.00N", f"{abs(east) // 60:03d} {abs(east) % 60:02d}.00{side}"))
+        departure = datetime.datetime(2027, 6, 14, 16, 0, tzinfo=datetime.timezone.utc)
+        plan = passage_model.Plan(positions, "0.1", departure)
+        rows, summary, _ = world_run(positions, "--speed", "0.1", "--depart", "2027-06-14T16:00Z")
+        # At a tenth of a knot a minute is a six-hundredth of a mile, below
+        # the last place of the stored running total past 8192 miles: the
+        # arrivals may stand a minute off the exact ones. The legs' own times
+        # are exact.
+        self.assertEqual(len(rows), 51)
+        for number, row in enumerate(rows):
+            self.assertLessEqual(len(row), 79, row)
+            fields = row[TABLE_WIDTH:].split()
+            if number > 0:
+                self.assertEqual(fields.pop(0), "416d06h00", row)
+            shown = datetime.datetime.strptime(" ".join(fields), "%d %H:%M")
+            exact = plan.arrivals[number]
+            self.assertEqual(shown.day, exact.day, row)
+            offset = abs((shown.hour * 60 + shown.minute) - (exact.hour * 60 + exact.minute))
+            self.assertLessEqual(offset, 1, row)
+        self.assertEqual(summary[0][:27], "Speed     0.1 knots, 20812d")
+        self.assertEqual(summary[2][:24], "Arrival   2084-06-07T04:")
+        # Without a departure, the running time in days, to the same minute.
+        rows, _, _ = world_run(positions, "--speed", "0.1")
+        self.assertEqual(rows[-1][TABLE_WIDTH:].split()[0], "416d06h00")
+        self.assertTrue(rows[-1].split()[-1].startswith("20812d1"), rows[-1])
+        self.assertTrue(all(len(row) <= 79 for row in rows))
 
     def test_the_world_run_without_the_options_is_unchanged(self):
         plain, plain_summary, plain_lines = world_run(NEWPORT_TO_BERMUDA)
@@ -358,6 +394,28 @@ class RouteFiles(unittest.TestCase):
         rows, summary = self.table(name)
         self.assertTrue(all(len(row) == TABLE_WIDTH for row in rows), rows)
         self.assertEqual(summary, [])
+
+
+class Screen(unittest.TestCase):
+    def test_the_plan_on_an_80_column_terminal(self):
+        options = "--speed 6.5 --depart 2027-06-14T12:00-04:00 --variation 14.5W"
+        t = Tmux(command=shlex.quote(BINARY) + " " + options)
+        self.addCleanup(t.close)
+        t.wait_text("leg:")
+        for number, (lat, lon) in enumerate(NEWPORT_TO_BERMUDA):
+            t.line(str(number))
+            t.wait_text("latitude longitude : ")
+            t.line(f"{lat} {lon}")
+        t.line("q")
+        rows = t.wait_text("Edit data (y/n)? ")
+        expected = [
+            " 4: 32°21.80'N  064°39.00'W    215.29    634.96  150.9° 165.4°  33h07  18 13:41",
+            "Arrival   2027-06-18T13:41-04:00",
+        ]
+        for line in expected:
+            self.assertIn(line, rows)
+        header = next(row for row in rows if row.startswith("Leg Latitude"))
+        self.assertTrue(header.endswith("Mag   Time   Arrival"), header)
 
 
 REPO = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))

@@ -11,6 +11,7 @@ import unittest
 
 from harness import (ANOTHER_RUN, BINARY, FIVE_LEG_INPUT, FIVE_LEG_LINES, Tmux, lines_input,
                      long_trip, run_stream)
+from fake_print_server import FakePrintServer
 from print_service import (LPADMIN as LPADMIN_PATH, HoldingProxy, PrintService,
                            why_it_cannot_run, why_pdf_cannot_run)
 
@@ -381,6 +382,39 @@ class ServiceGoesAway(unittest.TestCase):
         except OSError:
             return False
         return target.startswith("socket:")
+
+
+class HostileService(unittest.TestCase):
+    """A print service that stalls or answers nonsense at the open: the
+    printer is unavailable within the bound, after a few connections."""
+
+    def open_against(self, behaviour, **settings):
+        server = FakePrintServer(behaviour)
+        self.addCleanup(server.close)
+        started = time.monotonic()
+        result = run_stream(lines_input(*trip_answers("never asked")), timeout=60,
+                            env=dict(server.env(), ROUTEPLOTTER_LPT1="lp:office", **settings))
+        return result, time.monotonic() - started, server.connections
+
+    def test_every_kind_of_stall_or_nonsense_is_unavailable_before_the_title(self):
+        # The bound set short for the table; the next test shows it as it is.
+        for behaviour in ("silent", "half_header", "endless_line", "short_body", "garbage"):
+            with self.subTest(behaviour=behaviour):
+                result, took, connections = self.open_against(
+                    behaviour, ROUTEPLOTTER_PRINT_TIMEOUT="2")
+                self.assertEqual(result.returncode, 255, result.stdout[-300:])
+                self.assertRegex(result.stdout, rb"Printout \(y/n\)\? y\r\n" +
+                                 REPORT % b"Device unavailable")
+                self.assertNotIn(b"Trip Title", result.stdout)
+                self.assertLess(took, 35)
+                self.assertLessEqual(connections, 3)
+
+    def test_a_service_that_never_answers_is_unavailable_within_30_seconds(self):
+        result, took, connections = self.open_against("silent")
+        self.assertEqual(result.returncode, 255, result.stdout[-300:])
+        self.assertRegex(result.stdout, REPORT % b"Device unavailable")
+        self.assertLess(took, 35)
+        self.assertLessEqual(connections, 3)
 
 
 @unittest.skipIf(CANNOT_RUN, CANNOT_RUN)
