@@ -88,7 +88,11 @@ def main(argv):
         started = time.time()
         process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                    text=True, errors="replace",
-                                   env=dict(os.environ, TMPDIR=tests_tmp))
+                                   # A run at a terminal keeps its last trip
+                                   # in the state folder: the tests', never
+                                   # the user's.
+                                   env=dict(os.environ, TMPDIR=tests_tmp,
+                                            XDG_STATE_HOME=os.path.join(scratch, "state")))
         results = []
         other = []
         for line in process.stdout:

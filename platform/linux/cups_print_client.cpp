@@ -17,6 +17,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/linux/loaded_library.h"
+
 namespace rp {
 
 namespace {
@@ -60,32 +62,29 @@ struct CupsLibrary::Calls {
 
 namespace {
 
-template <typename Call>
-bool find(void* library, const char* name, Call& call) {
-  call = reinterpret_cast<Call>(::dlsym(library, name));
-  return call != nullptr;
-}
-
 bool findAll(void* library, CupsLibrary::Calls& c) {
-  return find(library, "cupsServer", c.server) && find(library, "ippPort", c.port) &&
-         find(library, "cupsEncryption", c.encryption) && find(library, "cupsUser", c.user) &&
-         find(library, "cupsLastError", c.lastError) && find(library, "httpConnect2", c.connect) &&
-         find(library, "httpClose", c.close) && find(library, "httpSetTimeout", c.setTimeout) &&
-         find(library, "httpGetFd", c.getFd) && find(library, "httpFlushWrite", c.flushWrite) &&
-         find(library, "cupsGetNamedDest", c.getNamedDest) &&
-         find(library, "cupsGetDefault2", c.getDefault) &&
-         find(library, "cupsGetOption", c.getOption) &&
-         find(library, "cupsFreeDests", c.freeDests) &&
-         find(library, "cupsCreateJob", c.createJob) &&
-         find(library, "cupsStartDocument", c.startDocument) &&
-         find(library, "cupsWriteRequestData", c.writeRequestData) &&
-         find(library, "cupsFinishDocument", c.finishDocument) &&
-         find(library, "cupsCancelJob2", c.cancelJob) &&
-         find(library, "ippNewRequest", c.newRequest) &&
-         find(library, "ippAddString", c.addString) &&
-         find(library, "cupsDoRequest", c.doRequest) &&
-         find(library, "ippFindAttribute", c.findAttribute) &&
-         find(library, "ippGetInteger", c.getInteger) && find(library, "ippDelete", c.deleteIpp);
+  return findCall(library, "cupsServer", c.server) && findCall(library, "ippPort", c.port) &&
+         findCall(library, "cupsEncryption", c.encryption) &&
+         findCall(library, "cupsUser", c.user) && findCall(library, "cupsLastError", c.lastError) &&
+         findCall(library, "httpConnect2", c.connect) && findCall(library, "httpClose", c.close) &&
+         findCall(library, "httpSetTimeout", c.setTimeout) &&
+         findCall(library, "httpGetFd", c.getFd) &&
+         findCall(library, "httpFlushWrite", c.flushWrite) &&
+         findCall(library, "cupsGetNamedDest", c.getNamedDest) &&
+         findCall(library, "cupsGetDefault2", c.getDefault) &&
+         findCall(library, "cupsGetOption", c.getOption) &&
+         findCall(library, "cupsFreeDests", c.freeDests) &&
+         findCall(library, "cupsCreateJob", c.createJob) &&
+         findCall(library, "cupsStartDocument", c.startDocument) &&
+         findCall(library, "cupsWriteRequestData", c.writeRequestData) &&
+         findCall(library, "cupsFinishDocument", c.finishDocument) &&
+         findCall(library, "cupsCancelJob2", c.cancelJob) &&
+         findCall(library, "ippNewRequest", c.newRequest) &&
+         findCall(library, "ippAddString", c.addString) &&
+         findCall(library, "cupsDoRequest", c.doRequest) &&
+         findCall(library, "ippFindAttribute", c.findAttribute) &&
+         findCall(library, "ippGetInteger", c.getInteger) &&
+         findCall(library, "ippDelete", c.deleteIpp);
 }
 
 // An answer of the service's own (not one of its errors) in the IPP sense.

@@ -2,44 +2,44 @@
 
 #include <dlfcn.h>
 
+#include "platform/linux/loaded_library.h"
+
 namespace rp {
 
 namespace {
 
 constexpr const char* kLibraryName = "libxml2.so.2";
 
-template <typename Call>
-bool find(void* library, const char* name, Call& call) {
-  call = reinterpret_cast<Call>(::dlsym(library, name));
-  return call != nullptr;
-}
-
 bool findAll(void* library, XmlCalls& c) {
-  return find(library, "xmlCreateMemoryParserCtxt", c.createMemoryParserCtxt) &&
-         find(library, "xmlCtxtUseOptions", c.ctxtUseOptions) &&
-         find(library, "xmlParseDocument", c.parseDocument) &&
-         find(library, "xmlFreeParserCtxt", c.freeParserCtxt) &&
-         find(library, "xmlStopParser", c.stopParser) && find(library, "xmlFreeDoc", c.freeDoc) &&
-         find(library, "xmlDocGetRootElement", c.docGetRootElement) &&
-         find(library, "xmlNewDoc", c.newDoc) &&
-         find(library, "xmlDocSetRootElement", c.docSetRootElement) &&
-         find(library, "xmlNewNs", c.newNs) &&
-         find(library, "xmlSearchNsByHref", c.searchNsByHref) &&
-         find(library, "xmlNewDocNode", c.newDocNode) &&
-         find(library, "xmlNewDocText", c.newDocText) &&
-         find(library, "xmlDOMWrapCloneNode", c.cloneNode) &&
-         find(library, "xmlNodeSetName", c.nodeSetName) && find(library, "xmlSetProp", c.setProp) &&
-         find(library, "xmlSetNsProp", c.setNsProp) && find(library, "xmlAddChild", c.addChild) &&
-         find(library, "xmlAddNextSibling", c.addNextSibling) &&
-         find(library, "xmlAddPrevSibling", c.addPrevSibling) &&
-         find(library, "xmlUnlinkNode", c.unlinkNode) && find(library, "xmlFreeNode", c.freeNode) &&
-         find(library, "xmlBufferCreate", c.bufferCreate) &&
-         find(library, "xmlBufferFree", c.bufferFree) &&
-         find(library, "xmlBufferContent", c.bufferContent) &&
-         find(library, "xmlBufferLength", c.bufferLength) &&
-         find(library, "xmlSaveToBuffer", c.saveToBuffer) &&
-         find(library, "xmlSaveDoc", c.saveDoc) && find(library, "xmlSaveClose", c.saveClose) &&
-         find(library, "xmlStrdup", c.strDup);
+  return findCall(library, "xmlCreateMemoryParserCtxt", c.createMemoryParserCtxt) &&
+         findCall(library, "xmlCtxtUseOptions", c.ctxtUseOptions) &&
+         findCall(library, "xmlParseDocument", c.parseDocument) &&
+         findCall(library, "xmlFreeParserCtxt", c.freeParserCtxt) &&
+         findCall(library, "xmlStopParser", c.stopParser) &&
+         findCall(library, "xmlFreeDoc", c.freeDoc) &&
+         findCall(library, "xmlDocGetRootElement", c.docGetRootElement) &&
+         findCall(library, "xmlNewDoc", c.newDoc) &&
+         findCall(library, "xmlDocSetRootElement", c.docSetRootElement) &&
+         findCall(library, "xmlNewNs", c.newNs) &&
+         findCall(library, "xmlSearchNsByHref", c.searchNsByHref) &&
+         findCall(library, "xmlNewDocNode", c.newDocNode) &&
+         findCall(library, "xmlNewDocText", c.newDocText) &&
+         findCall(library, "xmlDOMWrapCloneNode", c.cloneNode) &&
+         findCall(library, "xmlNodeSetName", c.nodeSetName) &&
+         findCall(library, "xmlSetProp", c.setProp) &&
+         findCall(library, "xmlSetNsProp", c.setNsProp) &&
+         findCall(library, "xmlAddChild", c.addChild) &&
+         findCall(library, "xmlAddNextSibling", c.addNextSibling) &&
+         findCall(library, "xmlAddPrevSibling", c.addPrevSibling) &&
+         findCall(library, "xmlUnlinkNode", c.unlinkNode) &&
+         findCall(library, "xmlFreeNode", c.freeNode) &&
+         findCall(library, "xmlBufferCreate", c.bufferCreate) &&
+         findCall(library, "xmlBufferFree", c.bufferFree) &&
+         findCall(library, "xmlBufferContent", c.bufferContent) &&
+         findCall(library, "xmlBufferLength", c.bufferLength) &&
+         findCall(library, "xmlSaveToBuffer", c.saveToBuffer) &&
+         findCall(library, "xmlSaveDoc", c.saveDoc) &&
+         findCall(library, "xmlSaveClose", c.saveClose) && findCall(library, "xmlStrdup", c.strDup);
 }
 
 }  // namespace
