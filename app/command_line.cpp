@@ -11,14 +11,16 @@ namespace {
 
 // One option. A row that stands alone must be the only argument (--help
 // and --version answer without a run, so nothing may come with them).
-// takesValue: the value follows as the next argument or after "=".
+// value: what the option's value is, as --help names it ("KNOTS"), or empty
+// for an option without one; a value follows as the next argument or after
+// "=".
 // shortName: the same option in one letter ("-h"), or empty.
 // help: its entry in --help (see HelpRow).
 struct OptionRow {
   std::string_view name;
   std::string_view shortName;
   bool standsAlone;
-  bool takesValue;
+  std::string_view value;
   // Stores the option (and its value) in the settings; returns the reason
   // the value is refused, or an empty text.
   std::string (*apply)(Settings& settings, std::string_view value);
@@ -26,19 +28,19 @@ struct OptionRow {
 };
 
 constexpr std::array kOptions{
-    OptionRow{"--help", "-h", true, false,
+    OptionRow{"--help", "-h", true, "",
               [](Settings& s, std::string_view) {
                 s.help = true;
                 return std::string();
               },
               "this help"},
-    OptionRow{"--version", "", true, false,
+    OptionRow{"--version", "", true, "",
               [](Settings& s, std::string_view) {
                 s.version = true;
                 return std::string();
               },
               "the program's version"},
-    OptionRow{"--world", "", false, false,
+    OptionRow{"--world", "", false, "",
               [](Settings& s, std::string_view) {
                 s.world = true;
                 return std::string();
@@ -46,14 +48,14 @@ constexpr std::array kOptions{
               "positions in every hemisphere, typed as a navigator\n"
               "writes them: 41 30.00N 071 00.00W, 33 51.5S 151 12.7E,\n"
               "41.5N 71W; the table shows N, S, E and W"},
-    OptionRow{"--speed", "", false, true,
+    OptionRow{"--speed", "", false, "KNOTS",
               [](Settings& s, std::string_view value) {
                 s.speed = parseSpeed(value);
                 return s.speed ? std::string() : speedRefusal(value);
               },
               "the boat's speed in knots (6.5): each leg's time and the\n"
               "running time in the world table"},
-    OptionRow{"--depart", "", false, true,
+    OptionRow{"--depart", "", false, "WHEN",
               [](Settings& s, std::string_view value) {
                 s.departure = parseDeparture(value);
                 s.departureAsTyped = value;
@@ -62,34 +64,34 @@ constexpr std::array kOptions{
               "the departure in ISO 8601: in UTC (2027-06-01T06:00Z),\n"
               "with an offset (2027-06-14T12:00-04:00) or in local time\n"
               "(2027-06-01T06:00); with --speed, the arrivals"},
-    OptionRow{"--variation", "", false, true,
+    OptionRow{"--variation", "", false, "VAR",
               [](Settings& s, std::string_view value) {
                 s.variation = parseVariation(value);
                 return s.variation ? std::string() : variationRefusal(value);
               },
               "the magnetic variation (14.5W, 3E, 0): the magnetic\n"
               "course beside the true course"},
-    OptionRow{"--route", "", false, true,
+    OptionRow{"--route", "", false, "NAME",
               [](Settings& s, std::string_view name) {
                 if (s.routeName) return std::string("--route is given twice");
                 s.routeName = std::string(name);
                 return std::string();
               },
-              "NAME: the route of that name in the file, not its first"},
-    OptionRow{"--last", "", false, false,
+              "the route of that name in the file, not its first"},
+    OptionRow{"--last", "", false, "",
               [](Settings& s, std::string_view) {
                 s.last = true;
                 return std::string();
               },
               "the last trip, kept after every change, as the route file"},
-    OptionRow{"--table", "", false, true,
+    OptionRow{"--table", "", false, "ROUTE.gpx",
               [](Settings& s, std::string_view file) {
                 if (s.table) return std::string("--table is given twice");
                 s.table = std::string(file);
                 return std::string();
               },
-              "ROUTE.gpx: the route's table on standard output, no\n"
-              "dialogue (- reads the route from standard input)"},
+              "the route's table on standard output, no dialogue\n"
+              "(- reads the route from standard input)"},
 };
 
 // One entry of a list in --help: its name, and what it is in lines of at
@@ -196,13 +198,13 @@ CommandLine parseCommandLine(std::span<const char* const> arguments) {
       result.error = std::string(row->name) + " stands alone";
       return result;
     }
-    if (row->takesValue && !valueGiven) {
+    if (!row->value.empty() && !valueGiven) {
       if (i + 1 == arguments.size()) {
         result.error = std::string(row->name) + " needs a value";
         return result;
       }
       value = arguments[++i];
-    } else if (!row->takesValue && valueGiven) {
+    } else if (row->value.empty() && valueGiven) {
       result.error = std::string(row->name) + " takes no value";
       return result;
     }
@@ -279,9 +281,10 @@ std::string helpText() {
       "\n"
       "Options:\n";
   for (const OptionRow& option : kOptions) {
-    const std::string name = option.shortName.empty()
-                                 ? std::string(option.name)
-                                 : std::string(option.shortName) + ", " + std::string(option.name);
+    std::string name = option.shortName.empty()
+                           ? std::string(option.name)
+                           : std::string(option.shortName) + ", " + std::string(option.name);
+    if (!option.value.empty()) name += " " + std::string(option.value);
     appendHelpRow(text, HelpRow{name, option.help});
   }
   text += "\nFiles:\n";

@@ -241,12 +241,13 @@ TEST_F(Answer, ShortHIsHelp) {
 
 // Every option and setting in its own entry, and not a line that an 80-column
 // terminal would wrap.
-TEST(HelpTextTest, NamesEveryOptionAndFitsEightyColumns) {
+TEST(HelpTextTest, NamesEveryOptionWithItsValueAndFitsEightyColumns) {
   const std::string text = helpText();
   for (const char* entry :
-       {"\n  -h, --help          ", "\n  --version           ", "\n  --route             ",
-        "\n  --last              ", "\n  --table             ", "\n  ROUTEPLOTTER_LPT1   ",
-        "\n  NO87                "}) {
+       {"\n  -h, --help          ", "\n  --version           ", "\n  --world             ",
+        "\n  --speed KNOTS       ", "\n  --depart WHEN       ", "\n  --variation VAR     ",
+        "\n  --route NAME        ", "\n  --last              ", "\n  --table ROUTE.gpx   ",
+        "\n  ROUTEPLOTTER_LPT1   ", "\n  NO87                "}) {
     EXPECT_NE(text.find(entry), std::string::npos) << entry;
   }
   std::size_t start = 0;
