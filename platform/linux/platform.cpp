@@ -18,7 +18,10 @@ TerminalOptions controllingTerminal(const StdHandles& handles) {
 LinuxPlatform::LinuxPlatform()
     : devices_([this](std::string_view name) { return process_.environment(name); },
                [this] { return printService_.newClient(); }),
-      noScreen_(/*available=*/!handles_.outputIsConsole()) {
+      routeFiles_([this](std::string_view name) { return process_.environment(name); }),
+      noScreen_(/*available=*/!handles_.outputIsConsole()) {}
+
+void LinuxPlatform::openTerminal() {
   process_.ignoreInterruptSignals();
   terminal_ = LinuxTerminal::openControlling(controllingTerminal(handles_));
   if (terminal_) {
@@ -26,6 +29,11 @@ LinuxPlatform::LinuxPlatform()
     keyboard_ = &terminal_->keyboard();
     tone_ = &terminal_->tone();
   }
+}
+
+LocaleText& LinuxPlatform::locale() {
+  if (!locale_) locale_.emplace();
+  return *locale_;
 }
 
 }  // namespace rp
