@@ -161,10 +161,42 @@ void appendHelpRow(std::string& out, const HelpRow& row) {
 
 }  // namespace
 
+namespace {
+
+// The one argument that is no option: the route file. Its name ends in
+// .gpx, so that a slip (a trip's text file, a word) never becomes a GPX
+// file made at the first change. The reason it is refused, or nothing.
+std::string takeRouteFile(Settings& settings, std::string_view argument) {
+  if (!endsInGpx(argument)) {
+    return "a route file's name ends in .gpx: " + std::string(argument);
+  }
+  if (settings.routeFile) {
+    return "one route file at a time";
+  }
+  settings.routeFile = std::string(argument);
+  return {};
+}
+
+// The options that go together only in some ways: why these do not, or
+// nothing.
+std::string refusedTogether(const Settings& s) {
+  if (s.table && (s.routeFile || s.last)) return "--table takes its route file alone";
+  if (s.last && s.routeFile) return "--last is the route file: no other with it";
+  if (s.routeName && !s.routeFile && !s.last && !s.table) return "--route needs a route file";
+  return {};
+}
+
+}  // namespace
+
 CommandLine parseCommandLine(std::span<const char* const> arguments) {
   CommandLine result;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     std::string_view argument = arguments[i];
+    if (!argument.starts_with("-") && !argument.empty()) {
+      result.error = takeRouteFile(result.settings, argument);
+      if (!result.understood()) return result;
+      continue;
+    }
     std::string_view name = argument;
     std::string_view value;
     bool valueGiven = false;
@@ -173,21 +205,6 @@ CommandLine parseCommandLine(std::span<const char* const> arguments) {
       name = argument.substr(0, equals);
       value = argument.substr(equals + 1);
       valueGiven = true;
-    }
-    // The one argument that is no option: the route file. Its name ends in
-    // .gpx, so that a slip (a trip's text file, a word) never becomes a GPX
-    // file made at the first change.
-    if (!argument.starts_with("-") && !argument.empty()) {
-      if (!endsInGpx(argument)) {
-        result.error = "a route file's name ends in .gpx: " + std::string(argument);
-        return result;
-      }
-      if (result.settings.routeFile) {
-        result.error = "one route file at a time";
-        return result;
-      }
-      result.settings.routeFile = std::string(argument);
-      continue;
     }
     const OptionRow* row = findOption(name);
     if (row == nullptr) {
@@ -214,14 +231,7 @@ CommandLine parseCommandLine(std::span<const char* const> arguments) {
       return result;
     }
   }
-  const Settings& s = result.settings;
-  if (s.table && (s.routeFile || s.last)) {
-    result.error = "--table takes its route file alone";
-  } else if (s.last && s.routeFile) {
-    result.error = "--last is the route file: no other with it";
-  } else if (s.routeName && !s.routeFile && !s.last && !s.table) {
-    result.error = "--route needs a route file";
-  }
+  result.error = refusedTogether(result.settings);
   return result;
 }
 
