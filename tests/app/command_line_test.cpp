@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/fakes/captured_streams.h"
+
 namespace rp {
 namespace {
 
@@ -196,14 +198,8 @@ TEST(CommandLineTest, ARefusedValueIsItsOwnOneLineMessage) {
 class Answer : public ::testing::Test {
  protected:
   void SetUp() override {
-    out_ = std::tmpfile();
-    err_ = std::tmpfile();
     ASSERT_NE(out_, nullptr);
     ASSERT_NE(err_, nullptr);
-  }
-  void TearDown() override {
-    if (out_ != nullptr) std::fclose(out_);
-    if (err_ != nullptr) std::fclose(err_);
   }
 
   std::optional<int> answer(std::vector<const char*> arguments) {
@@ -211,15 +207,12 @@ class Answer : public ::testing::Test {
   }
 
   static std::string contents(std::FILE* stream) {
-    std::fflush(stream);
-    std::rewind(stream);
-    std::string text;
-    for (int c; (c = std::fgetc(stream)) != EOF;) text += static_cast<char>(c);
-    return text;
+    return testing::CapturedStreams::contents(stream);
   }
 
-  std::FILE* out_ = nullptr;
-  std::FILE* err_ = nullptr;
+  testing::CapturedStreams streams_;
+  std::FILE*& out_ = streams_.out;
+  std::FILE*& err_ = streams_.err;
 };
 
 TEST_F(Answer, HelpAndVersionGoToStandardOutputWithStatusZero) {

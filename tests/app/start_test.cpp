@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/fakes/captured_streams.h"
 #include "tests/fakes/fake_route_files.h"
 #include "tests/fakes/fake_time_zone.h"
 #include "tests/fakes/fakes.h"
@@ -27,20 +28,13 @@ class PlainText : public LocaleText {
 class StartTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    out_ = std::tmpfile();
-    err_ = std::tmpfile();
-    ASSERT_NE(out_, nullptr);
-    ASSERT_NE(err_, nullptr);
+    ASSERT_NE(streams_.out, nullptr);
+    ASSERT_NE(streams_.err, nullptr);
     handles.inputIsKeyboard_ = false;
     handles.outputIsConsole_ = false;
     keyboard.available_ = false;
     handles.input = "q\nn\nn\nq\n";
   }
-  void TearDown() override {
-    if (out_ != nullptr) std::fclose(out_);
-    if (err_ != nullptr) std::fclose(err_);
-  }
-
   int start(std::vector<const char*> arguments) {
     const CommandLine line = parseCommandLine(arguments);
     EXPECT_TRUE(line.understood()) << line.error;
@@ -52,8 +46,8 @@ class StartTest : public ::testing::Test {
                              return PlatformRoles{screen,  tone,    keyboard,
                                                   handles, devices, process};
                            },
-                           out_,
-                           err_};
+                           streams_.out,
+                           streams_.err};
     try {
       return startProgram(line.settings, roles);
     } catch (const ProcessExited& exited) {
@@ -61,14 +55,7 @@ class StartTest : public ::testing::Test {
     }
   }
 
-  static std::string contents(std::FILE* stream) {
-    std::fflush(stream);
-    std::rewind(stream);
-    std::string text;
-    for (int c; (c = std::fgetc(stream)) != EOF;) text += static_cast<char>(c);
-    return text;
-  }
-  std::string err() { return contents(err_); }
+  std::string err() { return testing::CapturedStreams::contents(streams_.err); }
 
   testing::TableZone zone = testing::newYork2027();
   testing::FakeRouteFiles files;
@@ -83,8 +70,7 @@ class StartTest : public ::testing::Test {
   int terminalsTaken = 0;
 
  private:
-  std::FILE* out_ = nullptr;
-  std::FILE* err_ = nullptr;
+  testing::CapturedStreams streams_;
 };
 
 TEST_F(StartTest, TheDefaultRunTakesTheTerminalOnceAndEndsTheProcess) {
