@@ -89,8 +89,9 @@ class QueueTest(unittest.TestCase):
         return self.service.jobs("all")
 
     def assertNoJobs(self, before):
-        """No job came since `before`, and none waits anywhere."""
-        time.sleep(0.5)
+        """No job came since `before`, and none waits anywhere. Called once the
+        program has ended: a job it made is in the service's lists by then,
+        since the service answers its Create-Job before the program goes on."""
         self.assertEqual(self.all_jobs(), before)
         self.assertEqual(self.service.jobs("not-completed"), [])
 
