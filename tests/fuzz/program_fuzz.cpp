@@ -8,8 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/program.h"
-#include "tests/fakes/fakes.h"
+#include "tests/fakes/stream_program.h"
 
 namespace {
 
@@ -39,23 +38,9 @@ bool endsWithReport(const std::string& out) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  rp::testing::FakeScreen screen;
-  rp::testing::FakeTone tone;
-  rp::testing::ScriptedKeyboard keyboard;
-  keyboard.available_ = false;
-  rp::testing::MemoryStdHandles handles;
-  handles.inputIsKeyboard_ = false;
-  handles.outputIsConsole_ = false;
-  handles.input.assign(reinterpret_cast<const char*>(data), size);
-  rp::testing::RecordingDevices devices;
-  rp::testing::FakeProcess process;
-  int status = 1000;
-  try {
-    rp::runProgram(rp::PlatformRoles{screen, tone, keyboard, handles, devices, process});
-  } catch (const rp::testing::ProcessExited& exited) {
-    status = exited.status;
-  }
-  const std::string& out = handles.output;
+  rp::testing::StreamProgram program(std::string(reinterpret_cast<const char*>(data), size));
+  const int status = program.run();
+  const std::string& out = program.handles.output;
   // A quit follows the answer to the another-run question.
   const std::size_t lastLine = out.size() >= 2 ? out.rfind("\r\n", out.size() - 3) : 0;
   const bool quit = status == 0 && out.size() >= 2 && out.compare(out.size() - 2, 2, "\r\n") == 0 &&

@@ -10,8 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/program.h"
-#include "tests/fakes/fakes.h"
+#include "tests/fakes/stream_program.h"
 #include "trip/world_position.h"
 
 namespace {
@@ -58,33 +57,19 @@ void checkProgram(std::string line) {
       c = ' ';
     }
   }
-  rp::testing::FakeScreen screen;
-  rp::testing::FakeTone tone;
-  rp::testing::ScriptedKeyboard keyboard;
-  keyboard.available_ = false;
-  rp::testing::MemoryStdHandles handles;
-  handles.inputIsKeyboard_ = false;
-  handles.outputIsConsole_ = false;
-  handles.input = "1\n" + line + "\n41N 71W\nq\nn\nn\nq\n";
-  rp::testing::RecordingDevices devices;
-  rp::testing::FakeProcess process;
+  rp::testing::StreamProgram program("1\n" + line + "\n41N 71W\nq\nn\nn\nq\n");
   rp::Settings settings;
   settings.world = true;
-  int status = 1000;
-  try {
-    rp::runProgram(rp::PlatformRoles{screen, tone, keyboard, handles, devices, process}, settings);
-  } catch (const rp::testing::ProcessExited& exited) {
-    status = exited.status;
-  }
-  const std::string& out = handles.output;
+  const int status = program.run(settings);
+  const std::string& out = program.handles.output;
   const std::string_view quit = "(e/d/q)? q\r\n";
   const std::string_view interrupted = "*Break*";
-  const bool ended = status == 0 && ((out.size() >= quit.size() &&
-                                      out.compare(out.size() - quit.size(), quit.size(), quit) ==
-                                          0) ||
-                                     (out.size() >= interrupted.size() &&
-                                      out.compare(out.size() - interrupted.size(),
-                                                  interrupted.size(), interrupted) == 0));
+  const bool ended =
+      status == 0 &&
+      ((out.size() >= quit.size() &&
+        out.compare(out.size() - quit.size(), quit.size(), quit) == 0) ||
+       (out.size() >= interrupted.size() &&
+        out.compare(out.size() - interrupted.size(), interrupted.size(), interrupted) == 0));
   if (!ended) {
     fault("the run did not end by quit or the interrupt", line);
   }

@@ -97,6 +97,16 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"Printout", {"q", "n", "y", "title", "q"}, {L, E, R, T, A}, 0}),
     rp::testing::caseName);
 
+// The banner's rows from the top of the screen, and nothing below them.
+void expectBannerAlone(const testing::FakeScreen& screen, const std::vector<std::string>& banner) {
+  for (std::size_t i = 0; i < banner.size(); ++i) {
+    EXPECT_EQ(screen.trimmedRow(static_cast<int>(i) + 1), banner[i]) << "row " << i + 1;
+  }
+  for (int r = 10; r <= 25; ++r) {
+    EXPECT_EQ(screen.trimmedRow(r), "") << "row " << r;
+  }
+}
+
 TEST_F(DialogueTest, StartsOnAClearedScreenWithTheBanner) {
   screen.fill('x');
   EXPECT_FALSE(runWith({}));
@@ -110,12 +120,7 @@ TEST_F(DialogueTest, StartsOnAClearedScreenWithTheBanner) {
       std::string(13, ' ') + "Data may be edited by reentering leg# at any time",
       std::string(25, ' ') + "50 legs maximum",
       ""};
-  for (std::size_t i = 0; i < banner.size(); ++i) {
-    EXPECT_EQ(screen.trimmedRow(static_cast<int>(i) + 1), banner[i]) << "row " << i + 1;
-  }
-  for (int r = 10; r <= 25; ++r) {
-    EXPECT_EQ(screen.trimmedRow(r), "") << "row " << r;
-  }
+  expectBannerAlone(screen, banner);
 }
 
 TEST_F(DialogueTest, EachEndOfEntryShowsTheWholeTripAgain) {
@@ -199,12 +204,7 @@ TEST_F(WorldDialogueTest, TheBannerTellsTheWorldFormInTheSameThreeRows) {
       std::string(13, ' ') + "Data may be edited by reentering leg# at any time",
       std::string(25, ' ') + "50 legs maximum",
       ""};
-  for (std::size_t i = 0; i < banner.size(); ++i) {
-    EXPECT_EQ(screen.trimmedRow(static_cast<int>(i) + 1), banner[i]) << "row " << i + 1;
-  }
-  for (int r = 10; r <= 25; ++r) {
-    EXPECT_EQ(screen.trimmedRow(r), "") << "row " << r;
-  }
+  expectBannerAlone(screen, banner);
 }
 
 TEST_F(WorldDialogueTest, APositionOnTheEquatorIsALegOfTheTrip) {
