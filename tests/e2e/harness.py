@@ -207,7 +207,15 @@ class Tmux:
         done and sent to the terminal."""
         if self.ended():
             return True
-        return self.waiting_in() == "do_sys_poll" and self.unread_input() == 0
+        return self.waiting_for_key() and self.unread_input() == 0
+
+    # The kernel function a poll sleeps in has changed name between
+    # releases: do_sys_poll on older kernels, poll_schedule_timeout on newer.
+    POLL_WAITS = ("do_sys_poll", "poll_schedule_timeout")
+
+    def waiting_for_key(self):
+        where = self.waiting_in()
+        return where is not None and where.startswith(self.POLL_WAITS)
 
     def wait_idle(self, timeout=10.0):
         deadline = time.time() + timeout
