@@ -2,22 +2,19 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <source_location>
 
 #include "services/error_number.h"
 
 namespace rp {
 
-// Where a failure was met: the unit of code and the step within it. Shown in
-// the failure report as XXXX:XXXX; stable from build to build of one source.
+// Where a failure was met: the unit of code and the step within it, shown in
+// the failure report as XXXX:XXXX. Each site's is fixed in
+// services/failure_sites.h.
 struct FailureLocation {
   std::uint16_t unit = 0;
   std::uint16_t step = 0;
   friend bool operator==(const FailureLocation&, const FailureLocation&) = default;
 };
-
-// The unit is a hash of the source file's name, the step its line.
-FailureLocation locationOf(const std::source_location& where);
 
 // The one ending path as the services see it. Neither operation returns; a
 // test double may leave by throwing instead of ending the process.
@@ -28,10 +25,9 @@ class ProgramEnding {
   [[noreturn]] virtual void interruptProgram() = 0;
 };
 
-// Raises a failure at the caller's own location.
-[[noreturn]] inline void fail(ProgramEnding& ending, ErrorNumber number,
-                              std::source_location where = std::source_location::current()) {
-  ending.failProgram(number, locationOf(where));
+// Raises a failure reported at the site's location.
+[[noreturn]] inline void fail(ProgramEnding& ending, ErrorNumber number, FailureLocation where) {
+  ending.failProgram(number, where);
   std::abort();  // an ending that returns is a fault of its own
 }
 

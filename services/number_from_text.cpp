@@ -6,6 +6,7 @@
 
 #include "services/ascii.h"
 #include "services/extended_literal.h"
+#include "services/failure_sites.h"
 #include "services/power_of_ten_table.h"
 
 namespace rp {
@@ -189,7 +190,7 @@ double decimalValue(const DecimalNumber& n, ProgramEnding& ending) {
     if (digit != 0) x = x * powers[place * kPowerIndexStride + static_cast<int>(digit) - 1];
   }
 
-  if (x >= kOverflowLimit) fail(ending, ErrorNumber::kOverflow);
+  if (x >= kOverflowLimit) fail(ending, ErrorNumber::kOverflow, site::kNumberOverflows);
   const double magnitude = x.toDouble();
   return n.negative ? -magnitude : magnitude;
 }
@@ -213,7 +214,7 @@ double readDecimal(std::string_view text, ProgramEnding& ending) {
   } else if (*n.end == '@') {
     fits = fitsFixedPoint(n);
   }
-  if (!fits) fail(ending, ErrorNumber::kTypeMismatch);
+  if (!fits) fail(ending, ErrorNumber::kTypeMismatch, site::kNumberDoesNotFit);
   return value;
 }
 
@@ -278,12 +279,13 @@ double readPrefixed(std::string_view text, ProgramEnding& ending) {
   const PrefixedNumber n = scanPrefixed(text);
   if (n.end == '&') {
     const std::int64_t signedValue = n.negative ? -static_cast<std::int64_t>(n.value) : n.value;
-    if (!integerMark('&')->holds(signedValue)) fail(ending, ErrorNumber::kTypeMismatch);
+    if (!integerMark('&')->holds(signedValue))
+      fail(ending, ErrorNumber::kTypeMismatch, site::kLongIntegerOutOfRange);
     return static_cast<double>(signedValue);
   }
   const std::int64_t reading = patternValue(n.pattern());
   if (n.end == '%' && !n.holdsNothing() && (n.digits == 0 || !integerMark('%')->holds(reading))) {
-    fail(ending, ErrorNumber::kTypeMismatch);
+    fail(ending, ErrorNumber::kTypeMismatch, site::kIntegerOutOfRange);
   }
   return static_cast<double>(reading);
 }

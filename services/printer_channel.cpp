@@ -1,11 +1,11 @@
 #include "services/printer_channel.h"
 
 #include <new>
-#include <source_location>
 #include <string>
 #include <utility>
 
 #include "services/ascii.h"
+#include "services/failure_sites.h"
 
 namespace rp {
 
@@ -18,8 +18,7 @@ constexpr std::array<std::string_view, kPrinterCount> kSystemNames = {"LPT1", "L
 
 // A device's failure ends the program with its number, reported at the
 // caller's step; a byte taken does not.
-void failOn(ProgramEnding& ending, DeviceWrite result,
-            std::source_location where = std::source_location::current()) {
+void failOn(ProgramEnding& ending, DeviceWrite result, FailureLocation where) {
   switch (result) {
     case DeviceWrite::kWritten:
       return;
@@ -97,7 +96,9 @@ void PrinterChannel::putChar(std::uint8_t byte) {
   }
 }
 
-void PrinterChannel::send(std::uint8_t byte) { failOn(ending_, handle_->writeByte(byte)); }
+void PrinterChannel::send(std::uint8_t byte) {
+  failOn(ending_, handle_->writeByte(byte), site::kPrinterByteFails);
+}
 
 void ChannelTable::RecordDelete::operator()(PrinterChannel* record) const {
   std::pmr::polymorphic_allocator<>(memory).delete_object(record);
@@ -112,24 +113,24 @@ ChannelTable::~ChannelTable() { closeAll(); }
 void ChannelTable::open(std::string_view name, int number, std::optional<int> recordLength,
                         FileMode mode) {
   if (number < kFirstChannel || number > kLastChannel || name.empty()) {
-    fail(ending_, ErrorNumber::kBadFileNameOrNumber);
+    fail(ending_, ErrorNumber::kBadFileNameOrNumber, site::kChannelNumberBad);
   }
   auto& slot = channels_[static_cast<std::size_t>(number)];
   if (slot) {
-    fail(ending_, ErrorNumber::kFileAlreadyOpen);
+    fail(ending_, ErrorNumber::kFileAlreadyOpen, site::kChannelAlreadyOpen);
   }
   if (recordLength && *recordLength <= 0) {
-    fail(ending_, ErrorNumber::kIllegalFunctionCall);
+    fail(ending_, ErrorNumber::kIllegalFunctionCall, site::kRecordLengthBad);
   }
   if (mode != FileMode::kOutput && mode != FileMode::kRandom) {
-    fail(ending_, ErrorNumber::kBadFileMode);
+    fail(ending_, ErrorNumber::kBadFileMode, site::kFileModeBad);
   }
   Record record(nullptr, RecordDelete{&memory_});
   try {
     record.reset(std::pmr::polymorphic_allocator<>(&memory_).new_object<PrinterChannel>(
         number, mode, ending_));
   } catch (const std::bad_alloc&) {
-    fail(ending_, ErrorNumber::kOutOfMemory);
+    fail(ending_, ErrorNumber::kOutOfMemory, site::kChannelOutOfMemory);
   }
   // The printers are the only things this system can open: it has no files.
   // A name that names none of them is the caller's mistake in the name, not
@@ -137,11 +138,11 @@ void ChannelTable::open(std::string_view name, int number, std::optional<int> re
   // unavailable", which would send the operator to look at a printer.
   const std::optional<Printer> printer = printerOfDeviceName(name);
   if (!printer) {
-    fail(ending_, ErrorNumber::kBadFileNameOrNumber);
+    fail(ending_, ErrorNumber::kBadFileNameOrNumber, site::kDeviceNameUnknown);
   }
   std::unique_ptr<DeviceHandle> handle = devices_.open(systemNameOf(*printer));
   if (!handle) {
-    fail(ending_, ErrorNumber::kDeviceUnavailable);
+    fail(ending_, ErrorNumber::kDeviceUnavailable, site::kPrinterUnavailable);
   }
   record->connect(*printer, printers_[static_cast<std::size_t>(*printer)], std::move(handle));
   slot = std::move(record);
@@ -157,7 +158,7 @@ DeviceWrite ChannelTable::release(int number) {
   return record->closeDevice();
 }
 
-void ChannelTable::close(int number) { failOn(ending_, release(number)); }
+void ChannelTable::close(int number) { failOn(ending_, release(number), site::kPrinterCloseFails); }
 
 void ChannelTable::closeAll() {
   for (int number = kFirstChannel; number <= kLastChannel; ++number) {
@@ -167,7 +168,7 @@ void ChannelTable::closeAll() {
 
 OutputChannel& ChannelTable::channel(int number) {
   if (!isOpen(number)) {
-    fail(ending_, ErrorNumber::kBadFileNameOrNumber);
+    fail(ending_, ErrorNumber::kBadFileNameOrNumber, site::kChannelNotOpen);
   }
   return *channels_[static_cast<std::size_t>(number)];
 }

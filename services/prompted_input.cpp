@@ -1,6 +1,7 @@
 #include "services/prompted_input.h"
 
 #include "services/ascii.h"
+#include "services/failure_sites.h"
 #include "services/item_rules.h"
 #include "services/line_editor.h"
 
@@ -115,7 +116,7 @@ PromptedInput::Key PromptedInput::nextKey(const Line& line) {
 KeyEvent PromptedInput::nextKeyboardKey(const Line& line) {
   if (!keyboard_.available()) {
     parkCursor(line);
-    fail(ending_, ErrorNumber::kDeviceUnavailable);
+    fail(ending_, ErrorNumber::kDeviceUnavailable, site::kKeyboardUnavailable);
   }
   // The cursor shows only while the editor really waits.
   const bool wait = !keyboard_.keyWaiting();
@@ -140,7 +141,7 @@ PromptedInput::Key PromptedInput::nextByte(const Line& line) {
     }
     if (!byte) {
       parkCursor(line);
-      fail(ending_, ErrorNumber::kInputPastEndOfFile);
+      fail(ending_, ErrorNumber::kInputPastEndOfFile, site::kInputPastEnd);
     }
     // CR, LF and CR LF each end one line.
     const bool secondHalfOfCrLf = *byte == control::kLineFeed && afterCarriageReturn_;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "services/failure_sites.h"
+
 namespace rp {
 
 namespace {
@@ -26,7 +28,7 @@ bool ScreenModel::take(bool cursorNeeded) {
     if (!screen_.available()) {
       // Set before failing: the failure report then goes elsewhere.
       lost_ = true;
-      fail(ending_, ErrorNumber::kDeviceUnavailable);
+      fail(ending_, ErrorNumber::kDeviceUnavailable, site::kScreenUnavailable);
     }
   }
   if (cursorNeeded && !cursorKnown_ && !lost_) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 
+#include "services/failure_sites.h"
 #include "services/field_rounding.h"
 
 namespace rp {
@@ -151,12 +152,12 @@ const UsingFormatter::Field& UsingFormatter::takeField() {
       scan();
     }
     if (pending_.kind == FieldKind::kNone) {
-      fail(ending_, ErrorNumber::kIllegalFunctionCall);
+      fail(ending_, ErrorNumber::kIllegalFunctionCall, site::kPatternHasNoField);
     }
   }
   if (pending_.kind == FieldKind::kDigits &&
       pending_.before + (pending_.point ? 1 + pending_.decimals : 0) > kMostFieldPositions) {
-    fail(ending_, ErrorNumber::kIllegalFunctionCall);
+    fail(ending_, ErrorNumber::kIllegalFunctionCall, site::kFieldTooWide);
   }
   return pending_;
 }
@@ -164,7 +165,7 @@ const UsingFormatter::Field& UsingFormatter::takeField() {
 void UsingFormatter::addNumber(float value) {
   const Field& field = takeField();
   if (field.kind != FieldKind::kDigits) {
-    fail(ending_, ErrorNumber::kTypeMismatch);
+    fail(ending_, ErrorNumber::kTypeMismatch, site::kNumberInTextField);
   }
   Contents contents;
   layOutNumber(value, static_cast<int>(field.before), field.point, static_cast<int>(field.decimals),
@@ -176,7 +177,7 @@ void UsingFormatter::addNumber(float value) {
 void UsingFormatter::addText(std::string_view text) {
   const Field& field = takeField();
   if (field.kind != FieldKind::kOneCharacter) {
-    fail(ending_, ErrorNumber::kTypeMismatch);
+    fail(ending_, ErrorNumber::kTypeMismatch, site::kTextInNumberField);
   }
   const char first = text.empty() ? ' ' : text.front();
   channel_->putText(std::string_view(&first, 1));

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "services/extended_literal.h"
+#include "services/failure_sites.h"
 
 namespace rp {
 
@@ -17,7 +18,7 @@ constexpr Extended kExponentLimit = 16384_x80;
 
 Arithmetic::Arithmetic(ProgramEnding& ending) : ending_(ending) {}
 
-Extended Arithmetic::checked(Extended result, std::source_location where) {
+Extended Arithmetic::checked(Extended result, FailureLocation where) {
   // Every operand of the system is finite, so a result that is not is an
   // overflow (an infinity) or an invalid operation (a NaN): both "Overflow".
   if (!result.isFinite()) {
@@ -26,19 +27,19 @@ Extended Arithmetic::checked(Extended result, std::source_location where) {
   return result;
 }
 
-Extended Arithmetic::add(Extended a, Extended b, std::source_location where) {
+Extended Arithmetic::add(Extended a, Extended b, FailureLocation where) {
   return checked(a + b, where);
 }
 
-Extended Arithmetic::subtract(Extended a, Extended b, std::source_location where) {
+Extended Arithmetic::subtract(Extended a, Extended b, FailureLocation where) {
   return checked(a - b, where);
 }
 
-Extended Arithmetic::multiply(Extended a, Extended b, std::source_location where) {
+Extended Arithmetic::multiply(Extended a, Extended b, FailureLocation where) {
   return checked(a * b, where);
 }
 
-Extended Arithmetic::divide(Extended a, Extended b, std::source_location where) {
+Extended Arithmetic::divide(Extended a, Extended b, FailureLocation where) {
   if (b.isZero()) {
     // Zero (or a NaN) over zero is an invalid operation, anything else over
     // zero a division by zero.
@@ -50,19 +51,19 @@ Extended Arithmetic::divide(Extended a, Extended b, std::source_location where) 
   return checked(a / b, where);
 }
 
-Extended Arithmetic::squareRoot(Extended x, std::source_location where) {
+Extended Arithmetic::squareRoot(Extended x, FailureLocation where) {
   // The root of a negative number is invalid: a NaN, caught by the check.
   return checked(rp::squareRoot(x), where);
 }
 
-Extended Arithmetic::cosine(Extended x, std::source_location where) {
+Extended Arithmetic::cosine(Extended x, FailureLocation where) {
   if (!(x.absolute() < kCosineLimit)) {  // also infinities and NaNs
     fail(ending_, ErrorNumber::kIllegalFunctionCall, where);
   }
   return checked(kernel::cos(x), where);
 }
 
-Extended Arithmetic::arctangent(Extended x, std::source_location where) {
+Extended Arithmetic::arctangent(Extended x, FailureLocation where) {
   if (!x.isFinite()) {
     fail(ending_, ErrorNumber::kIllegalFunctionCall, where);
   }
@@ -78,7 +79,7 @@ Extended Arithmetic::arctangent(Extended x, std::source_location where) {
   return x.signBit() ? angle.negated() : angle;
 }
 
-Extended Arithmetic::power(Extended x, Extended y, std::source_location where) {
+Extended Arithmetic::power(Extended x, Extended y, FailureLocation where) {
   if (x.isNaN() || y.isNaN()) {
     fail(ending_, ErrorNumber::kOverflow, where);
   }
@@ -114,7 +115,7 @@ Extended Arithmetic::power(Extended x, Extended y, std::source_location where) {
 
 Extended Arithmetic::absolute(Extended x) { return x.absolute(); }
 
-float Arithmetic::store(Extended x, std::source_location where) {
+float Arithmetic::store(Extended x, FailureLocation where) {
   const float single = x.toFloat();  // one rounding, to nearest
   if (!std::isfinite(single)) {
     fail(ending_, ErrorNumber::kOverflow, where);
@@ -123,7 +124,8 @@ float Arithmetic::store(Extended x, std::source_location where) {
 }
 
 float degreesToRadians(Arithmetic& arithmetic) {
-  return arithmetic.store(arithmetic.divide(arithmetic.arctangent(1), 45));
+  const FailureLocation where = site::kDegreesToRadians;
+  return arithmetic.store(arithmetic.divide(arithmetic.arctangent(1, where), 45, where), where);
 }
 
 }  // namespace rp

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <source_location>
-
 #include "services/ending_interface.h"
 #include "services/extended.h"
 #include "services/extended_literal.h"
@@ -11,34 +9,29 @@ namespace rp {
 // The system's arithmetic: each operation rounds once to extended precision
 // and checks its failures where it meets them (overflow and invalid
 // operations are "Overflow", a non-zero number over zero "Division by zero").
-// Underflow and inexact results are no failures. Every failure names the
-// caller's own step as its location.
+// Underflow and inexact results are no failures. Every failure is reported at
+// the location of the caller's step.
 class Arithmetic {
  public:
   explicit Arithmetic(ProgramEnding& ending);
 
-  Extended add(Extended a, Extended b,
-               std::source_location where = std::source_location::current());
-  Extended subtract(Extended a, Extended b,
-                    std::source_location where = std::source_location::current());
-  Extended multiply(Extended a, Extended b,
-                    std::source_location where = std::source_location::current());
-  Extended divide(Extended a, Extended b,
-                  std::source_location where = std::source_location::current());
-  Extended squareRoot(Extended x, std::source_location where = std::source_location::current());
+  Extended add(Extended a, Extended b, FailureLocation where);
+  Extended subtract(Extended a, Extended b, FailureLocation where);
+  Extended multiply(Extended a, Extended b, FailureLocation where);
+  Extended divide(Extended a, Extended b, FailureLocation where);
+  Extended squareRoot(Extended x, FailureLocation where);
   // Refuses |x| >= 2^31 with "Illegal function call".
-  Extended cosine(Extended x, std::source_location where = std::source_location::current());
-  Extended arctangent(Extended x, std::source_location where = std::source_location::current());
+  Extended cosine(Extended x, FailureLocation where);
+  Extended arctangent(Extended x, FailureLocation where);
   // x^y as 2^(y * log2 x); a square is not x * x.
-  Extended power(Extended x, Extended y,
-                 std::source_location where = std::source_location::current());
+  Extended power(Extended x, Extended y, FailureLocation where);
   Extended absolute(Extended x);
   // Rounds once to single precision; too large for a single is "Overflow".
-  float store(Extended x, std::source_location where = std::source_location::current());
+  float store(Extended x, FailureLocation where);
 
  private:
   // The result itself, or "Overflow" when it is an infinity or a NaN.
-  Extended checked(Extended result, std::source_location where);
+  Extended checked(Extended result, FailureLocation where);
 
   ProgramEnding& ending_;
 };

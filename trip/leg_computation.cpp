@@ -2,6 +2,8 @@
 
 #include <iterator>
 
+#include "services/failure_sites.h"
+
 namespace rp {
 
 const CourseRow& courseRow(const LegSlot& from, const LegSlot& to, bool crossesDateLine) {
@@ -38,16 +40,19 @@ struct LegAngles {
 LegAngles legAngles(const LegSlot& from, const LegSlot& to, float degreesToRadians,
                     Arithmetic& arithmetic, LongitudeWay way) {
   LegAngles angles;
-  angles.dLat = arithmetic.subtract(to.latitude, from.latitude);
+  angles.dLat = arithmetic.subtract(to.latitude, from.latitude, site::kLatitudeDifference);
   angles.midLat = arithmetic.divide(
-      arithmetic.multiply(arithmetic.add(to.latitude, from.latitude), degreesToRadians), kTwo);
-  angles.cosMid = arithmetic.cosine(angles.midLat);
-  angles.dLon = arithmetic.subtract(to.longitude, from.longitude);
+      arithmetic.multiply(arithmetic.add(to.latitude, from.latitude, site::kLatitudeSum),
+                          degreesToRadians, site::kLatitudeSum),
+      kTwo, site::kMidLatitude);
+  angles.cosMid = arithmetic.cosine(angles.midLat, site::kMidLatitudeCosine);
+  angles.dLon = arithmetic.subtract(to.longitude, from.longitude, site::kLongitudeDifference);
   // More than half the globe one way is less the other way, across the
   // date line. A leg of exactly 180 degrees keeps its difference.
   if (way == LongitudeWay::kShortWay && arithmetic.absolute(angles.dLon) > kHalfCircle) {
-    angles.dLon = angles.dLon.signBit() ? arithmetic.add(angles.dLon, kFullCircle)
-                                        : arithmetic.subtract(angles.dLon, kFullCircle);
+    angles.dLon = angles.dLon.signBit()
+                      ? arithmetic.add(angles.dLon, kFullCircle, site::kLongitudeEastAbout)
+                      : arithmetic.subtract(angles.dLon, kFullCircle, site::kLongitudeWestAbout);
     angles.crossesDateLine = true;
   }
   return angles;
@@ -57,9 +62,13 @@ float courseAngleOf(const LegAngles& angles, float degreesToRadians, Arithmetic&
   // The guard keeps the divisor off zero on a meridian; only a product of
   // exactly minus the guard can still make it zero.
   const Extended divisor =
-      arithmetic.add(arithmetic.multiply(angles.cosMid, angles.dLon), kCourseGuard);
-  const Extended ratio = arithmetic.absolute(arithmetic.divide(angles.dLat, divisor));
-  return arithmetic.store(arithmetic.divide(arithmetic.arctangent(ratio), degreesToRadians));
+      arithmetic.add(arithmetic.multiply(angles.cosMid, angles.dLon, site::kCourseDivisor),
+                     kCourseGuard, site::kCourseDivisor);
+  const Extended ratio =
+      arithmetic.absolute(arithmetic.divide(angles.dLat, divisor, site::kCourseTangent));
+  return arithmetic.store(arithmetic.divide(arithmetic.arctangent(ratio, site::kCourseAngle),
+                                            degreesToRadians, site::kCourseAngle),
+                          site::kCourseAngle);
 }
 
 }  // namespace
@@ -79,22 +88,28 @@ void computeLeg(LegTable& table, int leg, float degreesToRadians, Arithmetic& ar
   // the squares go through the power, not a product. No square can fail, so
   // forming the angles first meets the cosine's refusal at the same leg.
   const LegAngles angles = legAngles(from, to, degreesToRadians, arithmetic, way);
-  const Extended dLatSquared = arithmetic.power(angles.dLat, kTwo);
-  const Extended cosMidSquared = arithmetic.power(angles.cosMid, kTwo);
-  const Extended dLonSquared = arithmetic.power(angles.dLon, kTwo);
-  const Extended sum = arithmetic.add(dLatSquared, arithmetic.multiply(cosMidSquared, dLonSquared));
-  to.legMiles = arithmetic.store(arithmetic.multiply(arithmetic.squareRoot(sum), kMilesPerDegree));
+  const Extended dLatSquared = arithmetic.power(angles.dLat, kTwo, site::kLatitudeSquared);
+  const Extended cosMidSquared = arithmetic.power(angles.cosMid, kTwo, site::kCosineSquared);
+  const Extended dLonSquared = arithmetic.power(angles.dLon, kTwo, site::kLongitudeSquared);
+  const Extended sum = arithmetic.add(
+      dLatSquared, arithmetic.multiply(cosMidSquared, dLonSquared, site::kSquaresSum),
+      site::kSquaresSum);
+  to.legMiles = arithmetic.store(arithmetic.multiply(arithmetic.squareRoot(sum, site::kLegMiles),
+                                                     kMilesPerDegree, site::kLegMiles),
+                                 site::kLegMiles);
   // The total adds the stored singles, not the extended values.
-  to.cumulativeMiles = arithmetic.store(arithmetic.add(from.cumulativeMiles, to.legMiles));
+  to.cumulativeMiles = arithmetic.store(
+      arithmetic.add(from.cumulativeMiles, to.legMiles, site::kTotalMiles), site::kTotalMiles);
 
   // The course needs the same angles, formed from the same stored values:
   // the arithmetic is deterministic, so those above are the ones.
   const float angle = courseAngleOf(angles, degreesToRadians, arithmetic);
 
   const CourseRow& course = courseRow(from, to, angles.crossesDateLine);
-  const Extended bearing = course.offsetMinusAngle ? arithmetic.subtract(course.offset, angle)
-                                                   : arithmetic.add(angle, course.offset);
-  to.bearing = arithmetic.store(bearing);
+  const Extended bearing = course.offsetMinusAngle
+                               ? arithmetic.subtract(course.offset, angle, site::kBearingFromOffset)
+                               : arithmetic.add(angle, course.offset, site::kBearingPlusOffset);
+  to.bearing = arithmetic.store(bearing, site::kBearingStored);
 }
 
 void computeLegs(LegTable& table, int count, float degreesToRadians, Arithmetic& arithmetic,

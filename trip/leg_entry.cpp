@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "services/failure_sites.h"
 #include "services/number_from_text.h"
 #include "trip/trip_table.h"
 #include "trip/world_position.h"
@@ -37,7 +38,7 @@ std::optional<int> LegEntry::legNumber(std::string_view legAnswer) {
     return std::nullopt;
   }
   // The leg value is kept as a single; halves go to the even slot.
-  const float legValue = arithmetic_.store(value);
+  const float legValue = arithmetic_.store(value, site::kLegNumberStored);
   return static_cast<int>(std::nearbyint(legValue));
 }
 
@@ -78,9 +79,14 @@ namespace {
 void parseCoordinate(std::string_view degreesField, std::string_view hundredthsField,
                      float& degrees, float& minutes, float& position, Arithmetic& arithmetic,
                      ProgramEnding& ending) {
-  degrees = arithmetic.store(numberFromText(degreesField, ending));
-  minutes = arithmetic.store(arithmetic.divide(numberFromText(hundredthsField, ending), 100));
-  position = arithmetic.store(arithmetic.add(degrees, arithmetic.divide(minutes, 60)));
+  degrees = arithmetic.store(numberFromText(degreesField, ending), site::kDegreesStored);
+  minutes = arithmetic.store(
+      arithmetic.divide(numberFromText(hundredthsField, ending), 100, site::kMinutesStored),
+      site::kMinutesStored);
+  position = arithmetic.store(
+      arithmetic.add(degrees, arithmetic.divide(minutes, 60, site::kPositionStored),
+                     site::kPositionStored),
+      site::kPositionStored);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "services/failure_sites.h"
+
 namespace rp {
 namespace {
 
@@ -193,14 +195,15 @@ float magneticCourse(Arithmetic& arithmetic, float trueCourse, Variation variati
   // only the last division and the store round.
   const Extended million(kMillion);
   const Extended circle(kFullCircle);
-  Extended course = arithmetic.multiply(Extended(trueCourse), million);
-  course = arithmetic.subtract(course, Extended(variation.millionthsEast));
+  Extended course = arithmetic.multiply(Extended(trueCourse), million, site::kMagneticScaled);
+  course = arithmetic.subtract(course, Extended(variation.millionthsEast), site::kMagneticVaried);
   if (course < Extended(0)) {
-    course = arithmetic.add(course, circle);
+    course = arithmetic.add(course, circle, site::kMagneticAddCircle);
   } else if (course > circle) {
-    course = arithmetic.subtract(course, circle);
+    course = arithmetic.subtract(course, circle, site::kMagneticLessCircle);
   }
-  return arithmetic.store(arithmetic.divide(course, million));
+  return arithmetic.store(arithmetic.divide(course, million, site::kMagneticStored),
+                          site::kMagneticStored);
 }
 
 // --- Time under way --------------------------------------------------------
@@ -208,11 +211,13 @@ float magneticCourse(Arithmetic& arithmetic, float trueCourse, Variation variati
 std::int64_t minutesUnderWay(Arithmetic& arithmetic, float miles, Speed speed) {
   // miles x 60 x 10^6 is exact (42 bits at most), so the one rounding is
   // the division's, far below the half minute.
-  const Extended scaled = arithmetic.multiply(Extended(miles), Extended(60 * kMillion));
-  const Extended minutes = arithmetic.divide(scaled, Extended(speed.millionths));
+  const Extended scaled =
+      arithmetic.multiply(Extended(miles), Extended(60 * kMillion), site::kMinutesScaled);
+  const Extended minutes =
+      arithmetic.divide(scaled, Extended(speed.millionths), site::kMinutesAtSpeed);
   if (!(minutes > Extended(0))) return 0;
   if (!(minutes < Extended(kLongestMinutes))) return kLongestMinutes;
-  return wholePart(arithmetic.add(minutes, Extended(0.5)));
+  return wholePart(arithmetic.add(minutes, Extended(0.5), site::kMinutesRounded));
 }
 
 DurationForm durationFormFor(std::int64_t passageMinutes) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "services/ascii.h"
+#include "services/failure_sites.h"
 
 namespace rp {
 namespace {
@@ -268,14 +269,17 @@ void storeCoordinate(const WorldCoordinate& coordinate, bool negative, float& de
   // The fixed form's steps; a south or east coordinate is the same
   // magnitude negated, and rounding to nearest is symmetric.
   Extended whole = coordinate.degrees;
-  Extended parts = arithmetic.divide(coordinate.hundredths, 100);
+  Extended parts = arithmetic.divide(coordinate.hundredths, 100, site::kWorldMinutes);
   if (negative) {
     whole = whole.negated();
     parts = parts.negated();
   }
-  degrees = arithmetic.store(whole);
-  minutes = arithmetic.store(parts);
-  position = arithmetic.store(arithmetic.add(degrees, arithmetic.divide(minutes, 60)));
+  degrees = arithmetic.store(whole, site::kWorldDegreesStored);
+  minutes = arithmetic.store(parts, site::kWorldMinutesStored);
+  position = arithmetic.store(
+      arithmetic.add(degrees, arithmetic.divide(minutes, 60, site::kWorldPositionStored),
+                     site::kWorldPositionStored),
+      site::kWorldPositionStored);
 }
 
 int wholeDegrees(float degrees) {

@@ -125,6 +125,46 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"PrinterMissing", "q\nn\ny\n", "Device unavailable", true}),
     rp::testing::caseName);
 
+// The report's address is the site's own: these lines were the program's
+// before its sites were fixed, and stay so through every edit of the source.
+struct ReportCase {
+  const char* name;
+  std::string input;
+  std::string report;
+  bool printerMissing = false;
+};
+
+class FailureReports : public ProgramTest, public ::testing::WithParamInterface<ReportCase> {};
+
+TEST_P(FailureReports, NameTheSitesFixedLocation) {
+  bothRedirected(GetParam().input);
+  if (GetParam().printerMissing) {
+    devices.unavailable = {"LPT1"};
+  }
+  EXPECT_EQ(run(), -1);
+  const std::string line = "\r\n" + GetParam().report + "\r\n";
+  ASSERT_GE(handles.output.size(), line.size());
+  EXPECT_EQ(handles.output.substr(handles.output.size() - line.size()), line) << handles.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, FailureReports,
+    ::testing::Values(ReportCase{"TypeMarkInLongitude", "0\n000000 005.5%\n",
+                                 "Type mismatch in module WPT      at address 6E9D:00D8"},
+                      ReportCase{"HugeMinutes", "1\n009e99 000000\n",
+                                 "Overflow in module WPT      at address EB91:0052"},
+                      ReportCase{"HugeLatitude", "0\n413000 710000\n1\n002E15 000000\nq\n",
+                                 "Illegal function call in module WPT      at address D315:002C"},
+                      ReportCase{"RunningTotalOverflows",
+                                 "0\n413000 710000\n1\n413000 003E40\n2\n413000 710000\nq\n",
+                                 "Overflow in module WPT      at address D315:0058"},
+                      ReportCase{"InputEndsAtALeg", "q\nn\n",
+                                 "Input past end of file in module WPT      at address BC84:008F"},
+                      ReportCase{"PrinterMissing", "q\nn\ny\n",
+                                 "Device unavailable in module WPT      at address F8E2:0090",
+                                 true}),
+    rp::testing::caseName);
+
 TEST_F(ProgramTest, APrintoutReachesThePrinter) {
   bothRedirected("0\n413000 710000\nq\nn\ny\nspring cruise\nq\n");
   EXPECT_EQ(run(), 0);

@@ -188,6 +188,10 @@ class FakeProcess : public Process {
 };
 
 // For testing a service alone: the ending leaves by throwing.
+// A location no site of the program has, for tests that call the arithmetic
+// directly.
+inline constexpr FailureLocation kTestSite{0xFFFF, 0xFFFF};
+
 struct FailureRaised {
   ErrorNumber number;
   FailureLocation where;

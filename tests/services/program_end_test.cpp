@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "services/failure_sites.h"
 #include "tests/fakes/case_name.h"
 #include "tests/fakes/fakes.h"
 
@@ -199,12 +200,14 @@ TEST(FailureLocation, IsFourHexDigitsColonFourHexDigits) {
   EXPECT_EQ(formatLocation({0xabc, 0xdef}), "0ABC:0DEF");
 }
 
-TEST(FailureLocation, NamesTheFileAndTheStep) {
-  const auto here = [](std::source_location w = std::source_location::current()) { return w; };
-  const FailureLocation a = locationOf(here());
-  const FailureLocation b = locationOf(here());
-  EXPECT_EQ(a.unit, b.unit);
-  EXPECT_NE(a.step, b.step);
+// Each site's location is its own: two sites that shared one would send a
+// report's reader to the wrong step.
+TEST(FailureLocation, EverySiteHasALocationOfItsOwn) {
+  for (std::size_t i = 0; i < std::size(site::kAll); ++i) {
+    for (std::size_t j = i + 1; j < std::size(site::kAll); ++j) {
+      EXPECT_NE(site::kAll[i], site::kAll[j]) << formatLocation(site::kAll[i]);
+    }
+  }
 }
 
 struct No87Case {

@@ -27,6 +27,7 @@ namespace {
 
 using ::rp::testing::failureOf;
 using ::rp::testing::FailureRaised;
+using ::rp::testing::kTestSite;
 using ::rp::testing::raised;
 using ::rp::testing::ThrowingEnding;
 
@@ -66,119 +67,138 @@ constexpr Extended kMax = Extended::largest();
 constexpr Extended kTiny = Extended::smallestNormal();
 
 const RuleCase kRuleCases[] = {
-    {"SumTooLarge", [](Arithmetic& a) { return a.add(kMax, kMax); }, ErrorNumber::kOverflow},
-    {"DifferenceTooLarge", [](Arithmetic& a) { return a.subtract(-kMax, kMax); },
+    {"SumTooLarge", [](Arithmetic& a) { return a.add(kMax, kMax, kTestSite); },
      ErrorNumber::kOverflow},
-    {"ProductTooLarge", [](Arithmetic& a) { return a.multiply(0x1p9966_x80, 0x1p9966_x80); },
+    {"DifferenceTooLarge", [](Arithmetic& a) { return a.subtract(-kMax, kMax, kTestSite); },
      ErrorNumber::kOverflow},
-    {"QuotientTooLarge", [](Arithmetic& a) { return a.divide(kMax, 0.5); }, ErrorNumber::kOverflow},
-    {"InfinityMinusInfinity", [](Arithmetic& a) { return a.subtract(kInfinity, kInfinity); },
+    {"ProductTooLarge",
+     [](Arithmetic& a) { return a.multiply(0x1p9966_x80, 0x1p9966_x80, kTestSite); },
      ErrorNumber::kOverflow},
-    {"ProductUnderflowsToZero", [](Arithmetic& a) { return a.multiply(kTiny, kTiny); },
+    {"QuotientTooLarge", [](Arithmetic& a) { return a.divide(kMax, 0.5, kTestSite); },
+     ErrorNumber::kOverflow},
+    {"InfinityMinusInfinity",
+     [](Arithmetic& a) { return a.subtract(kInfinity, kInfinity, kTestSite); },
+     ErrorNumber::kOverflow},
+    {"ProductUnderflowsToZero", [](Arithmetic& a) { return a.multiply(kTiny, kTiny, kTestSite); },
      std::nullopt, 0.0},
-    {"QuotientUnderflowsToDenormal", [](Arithmetic& a) { return a.divide(kTiny, 4.0); },
+    {"QuotientUnderflowsToDenormal", [](Arithmetic& a) { return a.divide(kTiny, 4.0, kTestSite); },
      std::nullopt, 0x1p-16384_x80},
-    {"InexactIsNoFailure", [](Arithmetic& a) { return a.divide(1.0, 3.0); }, std::nullopt,
-     0xAAAAAAAAAAAAAAABp-65_x80},
-    {"NonZeroOverZero", [](Arithmetic& a) { return a.divide(1.0, 0.0); },
+    {"InexactIsNoFailure", [](Arithmetic& a) { return a.divide(1.0, 3.0, kTestSite); },
+     std::nullopt, 0xAAAAAAAAAAAAAAABp-65_x80},
+    {"NonZeroOverZero", [](Arithmetic& a) { return a.divide(1.0, 0.0, kTestSite); },
      ErrorNumber::kDivisionByZero},
-    {"NegativeOverMinusZero", [](Arithmetic& a) { return a.divide(-3.0, -0.0); },
+    {"NegativeOverMinusZero", [](Arithmetic& a) { return a.divide(-3.0, -0.0, kTestSite); },
      ErrorNumber::kDivisionByZero},
-    {"DenormalOverZero", [](Arithmetic& a) { return a.divide(0x1p-16392_x80, 0.0); },
+    {"DenormalOverZero", [](Arithmetic& a) { return a.divide(0x1p-16392_x80, 0.0, kTestSite); },
      ErrorNumber::kDivisionByZero},
-    {"ZeroOverZero", [](Arithmetic& a) { return a.divide(0.0, 0.0); }, ErrorNumber::kOverflow},
-    {"MinusZeroOverZero", [](Arithmetic& a) { return a.divide(-0.0, 0.0); },
+    {"ZeroOverZero", [](Arithmetic& a) { return a.divide(0.0, 0.0, kTestSite); },
      ErrorNumber::kOverflow},
-    {"ZeroOverNonZero", [](Arithmetic& a) { return a.divide(0.0, 5.0); }, std::nullopt, 0.0},
-    {"RootOfNegative", [](Arithmetic& a) { return a.squareRoot(-1.0); }, ErrorNumber::kOverflow},
-    {"RootOfMinusZero", [](Arithmetic& a) { return a.squareRoot(-0.0); }, std::nullopt, -0.0},
-    {"RootIsCorrectlyRounded", [](Arithmetic& a) { return a.squareRoot(2.0); }, std::nullopt,
-     0xB.504F333F9DE6484p-3_x80},
-    {"CosineAtTheLimit", [](Arithmetic& a) { return a.cosine(0x1p31_x80); },
-     ErrorNumber::kIllegalFunctionCall},
-    {"CosineBelowMinusTheLimit", [](Arithmetic& a) { return a.cosine(-0x1p31_x80); },
-     ErrorNumber::kIllegalFunctionCall},
-    {"CosineOfInfinity", [](Arithmetic& a) { return a.cosine(-kInfinity); },
-     ErrorNumber::kIllegalFunctionCall},
-    {"CosineOfNaN", [](Arithmetic& a) { return a.cosine(kNaN); },
-     ErrorNumber::kIllegalFunctionCall},
-    {"CosineOfZero", [](Arithmetic& a) { return a.cosine(0.0); }, std::nullopt, 1.0},
-    {"ArctangentOfInfinity", [](Arithmetic& a) { return a.arctangent(kInfinity); },
-     ErrorNumber::kIllegalFunctionCall},
-    {"ArctangentOfNaN", [](Arithmetic& a) { return a.arctangent(kNaN); },
-     ErrorNumber::kIllegalFunctionCall},
-    {"ArctangentOfOneIsHalfOfHalfPi", [](Arithmetic& a) { return a.arctangent(1.0); }, std::nullopt,
-     0xC.90FDAA22168C235p-4_x80},
-    {"ArctangentOfMinusOne", [](Arithmetic& a) { return a.arctangent(-1.0); }, std::nullopt,
-     -0xC.90FDAA22168C235p-4_x80},
-    {"ArctangentOfHugeIsHalfPi", [](Arithmetic& a) { return a.arctangent(kMax); }, std::nullopt,
-     kHalfPi},
-    {"ArctangentOfMinusZero", [](Arithmetic& a) { return a.arctangent(-0.0); }, std::nullopt, -0.0},
-    {"PowerOfZero", [](Arithmetic& a) { return a.power(0.0, 2.0); }, std::nullopt, 0.0},
-    {"PowerOfMinusZeroIsPlusZero", [](Arithmetic& a) { return a.power(-0.0, 3.0); }, std::nullopt,
-     0.0},
-    {"ZeroToTheZero", [](Arithmetic& a) { return a.power(0.0, 0.0); }, std::nullopt, 1.0},
-    {"ZeroToANegativePower", [](Arithmetic& a) { return a.power(0.0, -1.0); },
-     ErrorNumber::kIllegalFunctionCall},
-    {"MinusZeroToANegativePower", [](Arithmetic& a) { return a.power(-0.0, -2.0); },
-     ErrorNumber::kIllegalFunctionCall},
-    {"NegativeToAFraction", [](Arithmetic& a) { return a.power(-2.0, 0.5); },
-     ErrorNumber::kIllegalFunctionCall},
-    {"NegativeSquared", [](Arithmetic& a) { return a.power(-2.0, 2.0); }, std::nullopt, 4.0},
-    {"NegativeCubed", [](Arithmetic& a) { return a.power(-2.0, 3.0); }, std::nullopt, -8.0},
-    {"NegativeToMinusOne", [](Arithmetic& a) { return a.power(-4.0, -1.0); }, std::nullopt, -0.25},
-    {"NegativeToAHugeEvenPower", [](Arithmetic& a) { return a.power(-1.0, 0x1p70_x80); },
-     std::nullopt, 1.0},
-    {"AnyToTheZero", [](Arithmetic& a) { return a.power(-7.5, 0.0); }, std::nullopt, 1.0},
-    {"TwoToTheLastFinitePower", [](Arithmetic& a) { return a.power(2.0, 16383.0); }, std::nullopt,
-     0x1p16383_x80},
-    {"TwoTo16384", [](Arithmetic& a) { return a.power(2.0, 16384.0); }, ErrorNumber::kOverflow},
-    {"TwoToMinus16384IsZero", [](Arithmetic& a) { return a.power(2.0, -16384.0); }, std::nullopt,
-     0.0},
-    {"TwoToMinus16383IsDenormal", [](Arithmetic& a) { return a.power(2.0, -16383.0); },
-     std::nullopt, 0x1p-16383_x80},
-    {"SquareTooLarge", [](Arithmetic& a) { return a.power(0x1p9966_x80, 2.0); },
+    {"MinusZeroOverZero", [](Arithmetic& a) { return a.divide(-0.0, 0.0, kTestSite); },
      ErrorNumber::kOverflow},
-    {"SquareTooSmallIsZero", [](Arithmetic& a) { return a.power(0x1p-9966_x80, 2.0); },
+    {"ZeroOverNonZero", [](Arithmetic& a) { return a.divide(0.0, 5.0, kTestSite); }, std::nullopt,
+     0.0},
+    {"RootOfNegative", [](Arithmetic& a) { return a.squareRoot(-1.0, kTestSite); },
+     ErrorNumber::kOverflow},
+    {"RootOfMinusZero", [](Arithmetic& a) { return a.squareRoot(-0.0, kTestSite); }, std::nullopt,
+     -0.0},
+    {"RootIsCorrectlyRounded", [](Arithmetic& a) { return a.squareRoot(2.0, kTestSite); },
+     std::nullopt, 0xB.504F333F9DE6484p-3_x80},
+    {"CosineAtTheLimit", [](Arithmetic& a) { return a.cosine(0x1p31_x80, kTestSite); },
+     ErrorNumber::kIllegalFunctionCall},
+    {"CosineBelowMinusTheLimit", [](Arithmetic& a) { return a.cosine(-0x1p31_x80, kTestSite); },
+     ErrorNumber::kIllegalFunctionCall},
+    {"CosineOfInfinity", [](Arithmetic& a) { return a.cosine(-kInfinity, kTestSite); },
+     ErrorNumber::kIllegalFunctionCall},
+    {"CosineOfNaN", [](Arithmetic& a) { return a.cosine(kNaN, kTestSite); },
+     ErrorNumber::kIllegalFunctionCall},
+    {"CosineOfZero", [](Arithmetic& a) { return a.cosine(0.0, kTestSite); }, std::nullopt, 1.0},
+    {"ArctangentOfInfinity", [](Arithmetic& a) { return a.arctangent(kInfinity, kTestSite); },
+     ErrorNumber::kIllegalFunctionCall},
+    {"ArctangentOfNaN", [](Arithmetic& a) { return a.arctangent(kNaN, kTestSite); },
+     ErrorNumber::kIllegalFunctionCall},
+    {"ArctangentOfOneIsHalfOfHalfPi", [](Arithmetic& a) { return a.arctangent(1.0, kTestSite); },
+     std::nullopt, 0xC.90FDAA22168C235p-4_x80},
+    {"ArctangentOfMinusOne", [](Arithmetic& a) { return a.arctangent(-1.0, kTestSite); },
+     std::nullopt, -0xC.90FDAA22168C235p-4_x80},
+    {"ArctangentOfHugeIsHalfPi", [](Arithmetic& a) { return a.arctangent(kMax, kTestSite); },
+     std::nullopt, kHalfPi},
+    {"ArctangentOfMinusZero", [](Arithmetic& a) { return a.arctangent(-0.0, kTestSite); },
+     std::nullopt, -0.0},
+    {"PowerOfZero", [](Arithmetic& a) { return a.power(0.0, 2.0, kTestSite); }, std::nullopt, 0.0},
+    {"PowerOfMinusZeroIsPlusZero", [](Arithmetic& a) { return a.power(-0.0, 3.0, kTestSite); },
      std::nullopt, 0.0},
-    {"NegativeCubeTooLarge", [](Arithmetic& a) { return a.power(-0x1p6644_x80, 3.0); },
-     ErrorNumber::kOverflow},
-    {"PowerOfInfinity", [](Arithmetic& a) { return a.power(kInfinity, 2.0); },
-     ErrorNumber::kOverflow},
-    {"StoreTooLarge", [](Arithmetic& a) { return a.store(3.5e38); }, ErrorNumber::kOverflow},
-    {"StoreNegativeTooLarge", [](Arithmetic& a) { return a.store(-1e39); }, ErrorNumber::kOverflow},
-    {"StoreHalfwayAboveLargestRoundsToInfinity",
-     [](Arithmetic& a) { return a.store(0x1FFFFFFp103_x80); }, ErrorNumber::kOverflow},
-    {"StoreJustBelowHalfwayRoundsToLargest",
-     [](Arithmetic& a) { return a.store(0xFFFFFF7FFFFFFFFFp64_x80); }, std::nullopt, FLT_MAX},
-    {"StoreUnderflowsToZero", [](Arithmetic& a) { return a.store(1e-50); }, std::nullopt, 0.0},
-    {"StoreToDenormal", [](Arithmetic& a) { return a.store(0x1p-140_x80); }, std::nullopt,
-     0x1p-140_x80},
-    {"StoreRoundsTiesToEven", [](Arithmetic& a) { return a.store(0x1.000001p0_x80); }, std::nullopt,
+    {"ZeroToTheZero", [](Arithmetic& a) { return a.power(0.0, 0.0, kTestSite); }, std::nullopt,
      1.0},
+    {"ZeroToANegativePower", [](Arithmetic& a) { return a.power(0.0, -1.0, kTestSite); },
+     ErrorNumber::kIllegalFunctionCall},
+    {"MinusZeroToANegativePower", [](Arithmetic& a) { return a.power(-0.0, -2.0, kTestSite); },
+     ErrorNumber::kIllegalFunctionCall},
+    {"NegativeToAFraction", [](Arithmetic& a) { return a.power(-2.0, 0.5, kTestSite); },
+     ErrorNumber::kIllegalFunctionCall},
+    {"NegativeSquared", [](Arithmetic& a) { return a.power(-2.0, 2.0, kTestSite); }, std::nullopt,
+     4.0},
+    {"NegativeCubed", [](Arithmetic& a) { return a.power(-2.0, 3.0, kTestSite); }, std::nullopt,
+     -8.0},
+    {"NegativeToMinusOne", [](Arithmetic& a) { return a.power(-4.0, -1.0, kTestSite); },
+     std::nullopt, -0.25},
+    {"NegativeToAHugeEvenPower", [](Arithmetic& a) { return a.power(-1.0, 0x1p70_x80, kTestSite); },
+     std::nullopt, 1.0},
+    {"AnyToTheZero", [](Arithmetic& a) { return a.power(-7.5, 0.0, kTestSite); }, std::nullopt,
+     1.0},
+    {"TwoToTheLastFinitePower", [](Arithmetic& a) { return a.power(2.0, 16383.0, kTestSite); },
+     std::nullopt, 0x1p16383_x80},
+    {"TwoTo16384", [](Arithmetic& a) { return a.power(2.0, 16384.0, kTestSite); },
+     ErrorNumber::kOverflow},
+    {"TwoToMinus16384IsZero", [](Arithmetic& a) { return a.power(2.0, -16384.0, kTestSite); },
+     std::nullopt, 0.0},
+    {"TwoToMinus16383IsDenormal", [](Arithmetic& a) { return a.power(2.0, -16383.0, kTestSite); },
+     std::nullopt, 0x1p-16383_x80},
+    {"SquareTooLarge", [](Arithmetic& a) { return a.power(0x1p9966_x80, 2.0, kTestSite); },
+     ErrorNumber::kOverflow},
+    {"SquareTooSmallIsZero", [](Arithmetic& a) { return a.power(0x1p-9966_x80, 2.0, kTestSite); },
+     std::nullopt, 0.0},
+    {"NegativeCubeTooLarge", [](Arithmetic& a) { return a.power(-0x1p6644_x80, 3.0, kTestSite); },
+     ErrorNumber::kOverflow},
+    {"PowerOfInfinity", [](Arithmetic& a) { return a.power(kInfinity, 2.0, kTestSite); },
+     ErrorNumber::kOverflow},
+    {"StoreTooLarge", [](Arithmetic& a) { return a.store(3.5e38, kTestSite); },
+     ErrorNumber::kOverflow},
+    {"StoreNegativeTooLarge", [](Arithmetic& a) { return a.store(-1e39, kTestSite); },
+     ErrorNumber::kOverflow},
+    {"StoreHalfwayAboveLargestRoundsToInfinity",
+     [](Arithmetic& a) { return a.store(0x1FFFFFFp103_x80, kTestSite); }, ErrorNumber::kOverflow},
+    {"StoreJustBelowHalfwayRoundsToLargest",
+     [](Arithmetic& a) { return a.store(0xFFFFFF7FFFFFFFFFp64_x80, kTestSite); }, std::nullopt,
+     FLT_MAX},
+    {"StoreUnderflowsToZero", [](Arithmetic& a) { return a.store(1e-50, kTestSite); }, std::nullopt,
+     0.0},
+    {"StoreToDenormal", [](Arithmetic& a) { return a.store(0x1p-140_x80, kTestSite); },
+     std::nullopt, 0x1p-140_x80},
+    {"StoreRoundsTiesToEven", [](Arithmetic& a) { return a.store(0x1.000001p0_x80, kTestSite); },
+     std::nullopt, 1.0},
     {"StoreRoundsOnce",  // rounding through a double first would give 1
-     [](Arithmetic& a) { return a.store(0x1.000001000000001p0_x80); }, std::nullopt, 0x1.000002p0},
-    {"StoreOfNaN", [](Arithmetic& a) { return a.store(kNaN); }, ErrorNumber::kOverflow},
+     [](Arithmetic& a) { return a.store(0x1.000001000000001p0_x80, kTestSite); }, std::nullopt,
+     0x1.000002p0},
+    {"StoreOfNaN", [](Arithmetic& a) { return a.store(kNaN, kTestSite); }, ErrorNumber::kOverflow},
 };
 
 INSTANTIATE_TEST_SUITE_P(Arithmetic, FailureRule, ::testing::ValuesIn(kRuleCases),
                          rp::testing::caseName);
 
-// A failure names the caller's own step, also when it is met inside a
-// composite operation.
-TEST(FailureLocation, IsTheCallersLine) {
+// A failure is reported at the caller's location, also when it is met
+// inside a composite operation.
+TEST(FailureLocation, IsTheCallersSite) {
   ThrowingEnding ending;
   Arithmetic arithmetic(ending);
-  std::optional<FailureRaised> failure;
-  const std::uint16_t lineOfDivide = __LINE__ + 1;
-  failure = failureOf([&] { arithmetic.divide(1.0, 0.0); });
+  constexpr FailureLocation kDivideSite{0x1234, 0x0001};
+  constexpr FailureLocation kPowerSite{0x1234, 0x0002};
+  std::optional<FailureRaised> failure =
+      failureOf([&] { arithmetic.divide(1.0, 0.0, kDivideSite); });
   ASSERT_TRUE(failure);
-  EXPECT_EQ(failure->where.step, lineOfDivide);
-  EXPECT_EQ(failure->where.unit, locationOf(std::source_location::current()).unit);
-  const std::uint16_t lineOfPower = __LINE__ + 1;
-  failure = failureOf([&] { arithmetic.power(2.0, 20000.0); });
+  EXPECT_EQ(failure->where, kDivideSite);
+  failure = failureOf([&] { arithmetic.power(2.0, 20000.0, kPowerSite); });
   ASSERT_TRUE(failure);
-  EXPECT_EQ(failure->where.step, lineOfPower);
+  EXPECT_EQ(failure->where, kPowerSite);
 }
 
 TEST(DegreesToRadians, IsArctangentOfOneOver45StoredAsASingle) {
@@ -324,7 +344,7 @@ TEST_F(TranscendentalAccuracy, Cosine) {
   for (const Extended x : xs) {
     Big exact(x);
     mpfr_cos(exact.get(), exact.get(), MPFR_RNDN);
-    accuracy.add(x, arithmetic_.cosine(x), exact.get());
+    accuracy.add(x, arithmetic_.cosine(x, kTestSite), exact.get());
   }
   accuracy.report("cosine");
   EXPECT_LE(accuracy.worstUlps, kFewUlps) << accuracy.worstArgument;
@@ -347,7 +367,7 @@ TEST_F(TranscendentalAccuracy, Arctangent) {
   for (const Extended x : xs) {
     Big exact(x);
     mpfr_atan(exact.get(), exact.get(), MPFR_RNDN);
-    accuracy.add(x, arithmetic_.arctangent(x), exact.get());
+    accuracy.add(x, arithmetic_.arctangent(x, kTestSite), exact.get());
   }
   accuracy.report("arctangent");
   EXPECT_LE(accuracy.worstUlps, kFewUlps) << accuracy.worstArgument;
@@ -386,7 +406,7 @@ TEST_F(TranscendentalAccuracy, ArctangentFromOneUpIsHalfPiLessTheArctangentOfThe
     mpfr_clear(step);
     mpfr_clear(halfPi);
 
-    const Extended actual = arithmetic_.arctangent(x);
+    const Extended actual = arithmetic_.arctangent(x, kTestSite);
     EXPECT_EQ(actual.signAndExponent(), expected.signAndExponent()) << x;
     EXPECT_EQ(actual.significand(), expected.significand()) << x;
   }
@@ -425,19 +445,19 @@ TEST_F(TranscendentalAccuracy, PowerOfTwo) {
     // log2 2 is exactly one, so 2^t through the power is the power of two
     // under its range rules.
     if (t >= 16384.0) {
-      EXPECT_THROW(arithmetic_.power(2.0, t), FailureRaised) << t;
+      EXPECT_THROW(arithmetic_.power(2.0, t, kTestSite), FailureRaised) << t;
       ++outside;
       continue;
     }
     if (t <= -16384.0) {
-      EXPECT_EQ(arithmetic_.power(2.0, t), 0.0);
+      EXPECT_EQ(arithmetic_.power(2.0, t, kTestSite), 0.0);
       ++outside;
       continue;
     }
     Big exact(t);
     mpfr_exp2(exact.get(), exact.get(), MPFR_RNDN);
     kernelAccuracy.add(t, kernel::exp2(t), exact.get());
-    powerAccuracy.add(t, arithmetic_.power(2.0, t), exact.get());
+    powerAccuracy.add(t, arithmetic_.power(2.0, t, kTestSite), exact.get());
   }
   kernelAccuracy.report("exp2");
   powerAccuracy.report("power(2,t)");
@@ -471,7 +491,7 @@ TEST_F(TranscendentalAccuracy, SquareAgreesWithProduct) {
       const Extended x = arguments.logUniform(range.low, range.high, true);
       Big exact(x);
       mpfr_sqr(exact.get(), exact.get(), MPFR_RNDN);
-      const Extended square = arithmetic_.power(x, 2.0);
+      const Extended square = arithmetic_.power(x, 2.0, kTestSite);
       accuracy.add(x, square, exact.get());
       EXPECT_GT(square, 0.0);
     }

@@ -21,6 +21,7 @@ namespace {
 
 using ::rp::testing::failureOf;
 using ::rp::testing::FailureRaised;
+using ::rp::testing::kTestSite;
 using ::rp::testing::ThrowingEnding;
 
 std::uint32_t bitsOf(float value) { return std::bit_cast<std::uint32_t>(value); }
@@ -38,14 +39,20 @@ struct PositionFields {
 // single, the minutes divided by 100, the degrees formed from the singles.
 LegSlot slotFrom(const PositionFields& fields, Arithmetic& arithmetic) {
   LegSlot slot;
-  slot.latDegrees = arithmetic.store(fields.latDegrees);
-  slot.latMinutes = arithmetic.store(arithmetic.divide(fields.latHundredths, 100.0));
-  slot.latitude =
-      arithmetic.store(arithmetic.add(slot.latDegrees, arithmetic.divide(slot.latMinutes, 60.0)));
-  slot.lonDegrees = arithmetic.store(fields.lonDegrees);
-  slot.lonMinutes = arithmetic.store(arithmetic.divide(fields.lonHundredths, 100.0));
-  slot.longitude =
-      arithmetic.store(arithmetic.add(slot.lonDegrees, arithmetic.divide(slot.lonMinutes, 60.0)));
+  slot.latDegrees = arithmetic.store(fields.latDegrees, kTestSite);
+  slot.latMinutes =
+      arithmetic.store(arithmetic.divide(fields.latHundredths, 100.0, kTestSite), kTestSite);
+  slot.latitude = arithmetic.store(
+      arithmetic.add(slot.latDegrees, arithmetic.divide(slot.latMinutes, 60.0, kTestSite),
+                     kTestSite),
+      kTestSite);
+  slot.lonDegrees = arithmetic.store(fields.lonDegrees, kTestSite);
+  slot.lonMinutes =
+      arithmetic.store(arithmetic.divide(fields.lonHundredths, 100.0, kTestSite), kTestSite);
+  slot.longitude = arithmetic.store(
+      arithmetic.add(slot.lonDegrees, arithmetic.divide(slot.lonMinutes, 60.0, kTestSite),
+                     kTestSite),
+      kTestSite);
   return slot;
 }
 
@@ -377,11 +384,12 @@ TEST_P(ZeroDivisor, FailsAtTheCourseAngle) {
   markComputedFields(table_[1]);
   // The precondition, by the same steps as the course angle.
   const Extended midLat = arithmetic_.divide(
-      arithmetic_.multiply(arithmetic_.add(table_[1].latitude, table_[0].latitude),
-                           degreesToRadians_),
-      kTwo);
-  const Extended dLon = arithmetic_.subtract(table_[1].longitude, table_[0].longitude);
-  ASSERT_EQ(arithmetic_.multiply(arithmetic_.cosine(midLat), dLon), -Extended{kCourseGuard});
+      arithmetic_.multiply(arithmetic_.add(table_[1].latitude, table_[0].latitude, kTestSite),
+                           degreesToRadians_, kTestSite),
+      kTwo, kTestSite);
+  const Extended dLon = arithmetic_.subtract(table_[1].longitude, table_[0].longitude, kTestSite);
+  ASSERT_EQ(arithmetic_.multiply(arithmetic_.cosine(midLat, kTestSite), dLon, kTestSite),
+            -Extended{kCourseGuard});
 
   const auto failure = computeFailure(1);
   ASSERT_TRUE(failure.has_value());
