@@ -15,6 +15,11 @@ namespace rp {
 
 namespace {
 
+// The plan's options and a route file are the world run's: they bring it.
+bool worldRun(const Settings& settings, const RouteStart* route) {
+  return settings.world || settings.planned() || route != nullptr;
+}
+
 // Everything of one run, built in the order the parts need each other. The
 // end is built first and only bound to the console, its screen and the
 // channel table, so that every part below can end the program through it.
@@ -31,12 +36,14 @@ class Program {
         end_(console_, screen_, roles.keyboard, roles.handles, roles.process, channels_),
         screen_(roles.screen, end_),
         console_(screen_, roles.tone, roles.handles),
-        channels_(roles.devices, end_),
+        printoutEnding_(end_),
+        // A failed printout ends the default run; the world run tells it
+        // and goes on.
+        channels_(roles.devices,
+                  worldRun(settings, route) ? static_cast<ProgramEnding&>(printoutEnding_) : end_),
         input_(console_, screen_, roles.keyboard, roles.handles, end_),
         arithmetic_(end_),
-        // The plan's options and a route file are the world run's: they
-        // bring it.
-        world_(settings.world || settings.planned() || route != nullptr),
+        world_(worldRun(settings, route)),
         dialogue_(console_, input_, channels_, arithmetic_, end_,
                   world_ ? PositionForm::kWorld : PositionForm::kFixed, &plan_, &zone_) {}
 
@@ -71,6 +78,14 @@ class Program {
         routeKeeper_->tripChanged(route);
       }
       keeper = &*routeKeeper_;
+      // What was opened is said at a terminal; piped output keeps its bytes.
+      if (handles_.outputIsConsole()) {
+        dialogue_.startWithLines({startLine(*route_)});
+      }
+      // The file on disk follows every change: Delete all asks first.
+      if (!route_->last) {
+        dialogue_.confirmDeleteOf(consoleText(route_->name));
+      }
     }
     if (handles_.inputIsKeyboard() && (route_ == nullptr || !route_->last)) {
       lastKeeper_.emplace(files_->files, files_->xml, positions,
@@ -101,6 +116,7 @@ class Program {
   ProgramEnd end_;
   ScreenModel screen_;
   Console console_;
+  PrintoutEnding printoutEnding_;
   ChannelTable channels_;
   PromptedInput input_;
   Arithmetic arithmetic_;

@@ -28,17 +28,6 @@ std::string sixDecimals(double value) {
   return text == "-0.000000" ? "0.000000" : text;
 }
 
-// A file name for a line on the console: its code page has other glyphs
-// above 127, and control bytes are not written.
-Text consoleName(std::string_view name) {
-  Text text;
-  for (const char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    text += byte < 32 || byte >= 127 ? '?' : c;
-  }
-  return text;
-}
-
 std::vector<PlannedPoint> newPoints(const LegTable& table, int length,
                                     const SlotPositions& positions, bool& fits) {
   std::vector<PlannedPoint> planned;
@@ -146,6 +135,21 @@ bool samePositions(const LegTable& a, const LegTable& b) {
   return true;
 }
 
+Text consoleText(std::string_view text) {
+  Text shown;
+  bool inSequence = false;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    // A UTF-8 character beyond ASCII is one '?', not one per byte.
+    if (byte >= 0x80 && byte < 0xC0 && inSequence) {
+      continue;
+    }
+    inSequence = byte >= 0x80;
+    shown += byte < 32 || byte >= 127 ? '?' : c;
+  }
+  return shown;
+}
+
 std::string gpxLatitude(double north) { return sixDecimals(north); }
 
 std::string gpxLongitude(double east) {
@@ -194,13 +198,13 @@ std::optional<Text> RouteFileKeeper::tripChanged(const LegTable& table) {
 
   const std::optional<std::string> bytes = document_.serialize();
   if (!bytes) {
-    return "Route not saved to " + consoleName(name_) + ": the XML library cannot write it";
+    return "Route not saved to " + consoleText(name_) + ": the XML library cannot write it";
   }
   if (saved_ && *saved_ == *bytes) {
     return std::nullopt;
   }
   if (const std::optional<std::string> why = file_.save(*bytes)) {
-    return "Route not saved to " + consoleName(name_) + ": " + consoleName(*why);
+    return "Route not saved to " + consoleText(name_) + ": " + consoleText(*why);
   }
   saved_ = bytes;
   return std::nullopt;

@@ -77,6 +77,11 @@ class TripKeeper {
 bool samePosition(const LegSlot& a, const LegSlot& b);
 bool samePositions(const LegTable& a, const LegTable& b);
 
+// A file or route name for a line on the console: control bytes are not
+// written, and a character beyond ASCII (whose byte the console's code page
+// shows as another glyph) is a '?'.
+Text consoleText(std::string_view text);
+
 // Chart degrees as GPX writes them: six decimals (a tenth of a metre), in
 // every locale; a longitude of 180 east is written -180, as the schema has
 // it.
