@@ -68,13 +68,24 @@ class Program {
       // Its points were checked when the file was opened: each is taken.
       LegTable route{};
       loadRoute(*route_->document, route, arithmetic_);
+      if (route_->last) {
+        loadLegsPastGap(*route_->document, route, arithmetic_);
+      }
       dialogue_.startWith(route);
       routeKeeper_.emplace(*route_->document, *route_->file, positions, route_->name);
       routeKeeper_->loaded(route);
       // A speed or departure given for the route is the route's from now
-      // on, in the file as OpenCPN keeps it. A note of a failed save waits
-      // for the next change, which tries again.
-      if (writeRoutePlan(*route_->document, settings_, plan_) && route_->file->existed()) {
+      // on, in the file as OpenCPN keeps it; the last trip keeps the whole
+      // plan. A note of a failed save waits for the next change, which
+      // tries again.
+      bool planChanged = false;
+      if (route_->last) {
+        routeKeeper_->keepLegsPastGap();
+        planChanged = writeKeptPlan(*route_->document, plan_);
+      } else {
+        planChanged = writeRoutePlan(*route_->document, settings_, plan_);
+      }
+      if (planChanged && route_->file->existed()) {
         routeKeeper_->tripChanged(route);
       }
       keeper = &*routeKeeper_;
@@ -89,7 +100,8 @@ class Program {
     }
     if (handles_.inputIsKeyboard() && (route_ == nullptr || !route_->last)) {
       lastKeeper_.emplace(files_->files, files_->xml, positions,
-                          route_ != nullptr ? route_->document->routeName() : "Last trip");
+                          route_ != nullptr ? route_->document->routeName() : "Last trip",
+                          [this](GpxDocument& document) { writeKeptPlan(document, plan_); });
       if (keeper != nullptr) {
         both_.emplace(*keeper, *lastKeeper_);
         keeper = &*both_;

@@ -6,11 +6,12 @@ binary, in pipes and at a terminal (tmux)."""
 import os
 import shlex
 import shutil
+import signal
 import tempfile
 import unittest
 
 from harness import (ANOTHER_RUN, BINARY, EMULATOR, NO_PRINT_SERVICE, Tmux, lines_input,
-                     run_stream)
+                     read_pid, run_stream)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DATA = os.path.join(HERE, "data")
@@ -52,11 +53,29 @@ class Folder(unittest.TestCase):
             os.chdir(old)
 
     def tmux(self, args, env=None):
+        """The program at a terminal in the test's folder; its pid is in the
+        file "pid" there."""
         program = " ".join(shlex.quote(word) for word in [*EMULATOR, BINARY, *args])
-        t = Tmux(env=self.env(env),
-                 command="sh -c " + shlex.quote(f"cd {shlex.quote(self.dir)} && exec {program}"))
+        pidfile = shlex.quote(self.path("pid"))
+        if os.path.exists(self.path("pid")):
+            os.remove(self.path("pid"))
+        t = Tmux(env=self.env(env), command="sh -c " + shlex.quote(
+            f"cd {shlex.quote(self.dir)} && echo $$ > {pidfile} && exec {program}"))
         self.addCleanup(t.close)
         return t
+
+    def hang_up(self, t):
+        """The terminal closed under the program: SIGHUP, status 129."""
+        os.kill(read_pid(self.path("pid")), signal.SIGHUP)
+        self.assertEqual(t.wait_exit(), 128 + signal.SIGHUP)
+
+    def type_legs(self, t, legs):
+        t.wait_text("leg:")
+        for leg, position in legs:
+            t.line(leg)
+            t.wait_text("latitude longitude : ")
+            t.line(position)
+        t.wait_idle()
 
 
 class DeleteAll(Folder):
@@ -163,6 +182,47 @@ class Gaps(Folder):
         self.assertIn("leg:6\r\nLeg 6 would leave a gap: the next leg is 4\r\nleg:5\r\n"
                       "Leg 5 would leave a gap: the next leg is 4\r\nleg:43 00S 147 30E\r\n", out)
         self.assertEqual(self.read("SydHob.gpx"), self.original)
+
+
+    def test_legs_typed_past_a_gap_in_the_default_run_survive_a_hang_up(self):
+        t = self.tmux([])
+        self.type_legs(t, [("0", "413000 710000"), ("1", "420000 702500"), ("4", "411500 712000")])
+        self.hang_up(t)
+        # Back with --last where they were typed: once the gap is filled, leg 4
+        # is the one typed before the hang-up.
+        result = self.piped(["--last"], ["2", "41 20.30N 69 50.15W", "3", "40 50.00N 70 30.00W",
+                                         *QUIT])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        rows = [row for row in result.stdout.decode("cp437").split("\r\n") if row[:4] == " 4: "]
+        self.assertEqual(rows, [" 4: 41\xb015.00'N  071\xb020.00'W     45.25    175.16  303.5\xb0"])
+
+
+class PlanInTheLastTrip(Folder):
+    PLAN = ["--speed", "6.5", "--depart", "2027-06-14T12:00", "--variation", "14.5W"]
+    LEGS = [("0", "41 30N 71 20W"), ("1", "40 30N 70 00W"), ("2", "38 45N 69 35W")]
+
+    def plan_lines(self, text):
+        """The table's rows and the plan's lines under it."""
+        lines = text.split("\r\n")
+        start = max(i for i, line in enumerate(lines) if line.startswith("Leg Latitude"))
+        end = next(i for i in range(start, len(lines)) if lines[i].startswith("Edit data"))
+        return lines[start:end]
+
+    def test_last_after_a_hang_up_shows_the_same_times(self):
+        env = {"TZ": "America/New_York"}
+        before = self.piped(["--world", *self.PLAN],
+                            [p for leg in self.LEGS for p in leg] + QUIT, env=env)
+        self.assertEqual(before.returncode, 0, before.stderr)
+        expected = self.plan_lines(before.stdout.decode("cp437"))
+        self.assertIn("Departure 2027-06-14T12:00-04:00 EDT", expected)
+        self.assertIn("Variation 14.5W", expected)
+
+        t = self.tmux(["--world", *self.PLAN], env=env)
+        self.type_legs(t, self.LEGS)
+        self.hang_up(t)
+        back = self.piped(["--last"], QUIT, env=env)
+        self.assertEqual(back.returncode, 0, back.stderr)
+        self.assertEqual(self.plan_lines(back.stdout.decode("cp437")), expected)
 
 
 if __name__ == "__main__":
