@@ -306,9 +306,8 @@ std::optional<DepartureText> parseDeparture(std::string_view text) {
   }
   if (readChar(text, at, ':')) {
     if (!readDigits(text, at, 2, c.second)) return std::nullopt;
-    // Seconds and a fraction of them are read and dropped: the plan is to
-    // the minute, so the departure shown is the minute given and every
-    // arrival a whole number of minutes after it.
+    // A fraction of a second is read and dropped; the seconds stay in the
+    // instant, and every time is shown as a clock shows it, to its minute.
     if (readChar(text, at, '.') || readChar(text, at, ',')) {
       const std::size_t start = at;
       while (at < text.size() && isDigit(text[at])) ++at;
@@ -319,7 +318,6 @@ std::optional<DepartureText> parseDeparture(std::string_view text) {
       c.day > daysInMonth(c.year, c.month) || c.hour > 23 || c.minute > 59 || c.second > 59) {
     return std::nullopt;
   }
-  c.second = 0;
   if (readChar(text, at, 'Z')) {
     result.zone = ZoneKind::utc;
   } else if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
@@ -382,7 +380,9 @@ ZonedTime zonedTime(std::int64_t instant, const Departure& departure, TimeZone& 
     }
   }
   const std::int64_t clock = instant + time.offsetSeconds;
-  time.civil = civilFromSeconds(floorDivide(clock + 30, 60) * 60);
+  // The minute a clock shows, not the nearest: a departure at 06:00:40 is
+  // shown 06:00, and every arrival a whole number of minutes after it.
+  time.civil = civilFromSeconds(floorDivide(clock, 60) * 60);
   return time;
 }
 

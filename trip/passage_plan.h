@@ -109,7 +109,7 @@ struct DepartureText {
 inline constexpr std::string_view kDepartExample = "--depart 2027-06-01T06:00Z";
 
 // ISO 8601 in its extended form: a date, "T", a time of hours and minutes
-// (seconds and a fraction of them allowed, and dropped), then "Z", an offset
+// (seconds and a fraction of them allowed; the fraction is dropped), then "Z", an offset
 // (+hh:mm, +hhmm, +hh) or nothing for local time. Years 0001 to 9999.
 std::optional<DepartureText> parseDeparture(std::string_view text);
 
@@ -125,8 +125,8 @@ struct Departure {
 // first passing.
 std::optional<Departure> resolveDeparture(const DepartureText& text, TimeZone& zone);
 
-// An instant as a clock in the departure's zone shows it, to the minute
-// (seconds rounded). A local zone that cannot tell the offset of an instant
+// An instant as a clock in the departure's zone shows it, to the minute it
+// is in (seconds dropped, not rounded). A local zone that cannot tell the offset of an instant
 // shows it in UTC.
 struct ZonedTime {
   CivilTime civil;

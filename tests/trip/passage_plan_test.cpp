@@ -374,11 +374,8 @@ TEST(DepartureTest, Iso8601Forms) {
            Case{"2027-06-14T12:00+0530", {{2027, 6, 14, 12, 0, 0}, ZoneKind::fixedOffset, 19800}},
            Case{"2027-06-14T12:00+13", {{2027, 6, 14, 12, 0, 0}, ZoneKind::fixedOffset, 46800}},
            Case{"2027-06-01T06:00", {{2027, 6, 1, 6, 0, 0}, ZoneKind::local, 0}},
-           // The plan is to the minute: seconds are dropped, not rounded.
-           Case{"2026-09-26T12:25:34Z", {{2026, 9, 26, 12, 25, 0}, ZoneKind::utc, 0}},
-           Case{"2026-09-26T12:25:59.750Z", {{2026, 9, 26, 12, 25, 0}, ZoneKind::utc, 0}},
-           Case{"2026-09-26T12:25:30-04:00",
-                {{2026, 9, 26, 12, 25, 0}, ZoneKind::fixedOffset, -14400}},
+           Case{"2026-09-26T12:25:34Z", {{2026, 9, 26, 12, 25, 34}, ZoneKind::utc, 0}},
+           Case{"2026-09-26T12:25:59.750Z", {{2026, 9, 26, 12, 25, 59}, ZoneKind::utc, 0}},
            Case{"2028-02-29T00:00Z", {{2028, 2, 29, 0, 0, 0}, ZoneKind::utc, 0}},
            Case{"2027-12-31T23:59", {{2027, 12, 31, 23, 59, 0}, ZoneKind::local, 0}},
        }) {
@@ -460,10 +457,10 @@ TEST(ArrivalTest, ShownInTheZoneTheDepartureWasGivenIn) {
     const char* arrival;
   };
   for (const Case& c : {
-           Case{"2027-11-05T12:00Z", "2027-11-08T17:30Z"},
-           Case{"2027-11-05T08:00-04:00", "2027-11-08T13:30-04:00"},
-           Case{"2027-11-05T08:00", "2027-11-08T12:30-05:00"},
-           Case{"2027-11-05T23:00+11:00", "2027-11-09T04:30+11:00"},
+           Case{"2027-11-05T12:00Z", "2027-11-08T17:29Z"},
+           Case{"2027-11-05T08:00-04:00", "2027-11-08T13:29-04:00"},
+           Case{"2027-11-05T08:00", "2027-11-08T12:29-05:00"},
+           Case{"2027-11-05T23:00+11:00", "2027-11-09T04:29+11:00"},
        }) {
     const Departure departure = *resolveDeparture(*parseDeparture(c.departure), zone);
     EXPECT_EQ(isoText(zonedTime(instant, departure, zone)), c.arrival) << c.departure;
@@ -472,7 +469,23 @@ TEST(ArrivalTest, ShownInTheZoneTheDepartureWasGivenIn) {
   EXPECT_EQ(zonedTime(instant, local, zone).abbreviation, "EST");
   EXPECT_EQ(zonedTime(local.instant, local, zone).abbreviation, "EDT");
   SilentZone silent;
-  EXPECT_EQ(isoText(zonedTime(instant, local, silent)), "2027-11-08T17:30Z");
+  EXPECT_EQ(isoText(zonedTime(instant, local, silent)), "2027-11-08T17:29Z");
+}
+
+// Times are shown as a clock shows them, to the minute they are in: a
+// departure with seconds is the minute given, and its arrivals whole
+// minutes after it.
+TEST(ArrivalTest, ADepartureWithSecondsIsShownAsItsMinute) {
+  SilentZone silent;
+  for (const char* text :
+       {"2027-06-14T06:00:40Z", "2027-06-14T06:00:59.9Z", "2027-06-14T06:00:00Z"}) {
+    const Departure departure = *resolveDeparture(*parseDeparture(text), silent);
+    EXPECT_EQ(isoText(zonedTime(departure.instant, departure, silent)), "2027-06-14T06:00Z")
+        << text;
+    EXPECT_EQ(isoText(zonedTime(departure.instant + 86 * 60, departure, silent)),
+              "2027-06-14T07:26Z")
+        << text;
+  }
 }
 
 TEST(ArrivalTest, YearsPast9999InTheExpandedForm) {
@@ -510,7 +523,7 @@ TEST(RouteValuesTest, OpenCpnsForms) {
   EXPECT_EQ(parsePlannedSpeed("0.00"), std::nullopt);
   EXPECT_EQ(parsePlannedSpeed("fast"), std::nullopt);
   EXPECT_EQ(parsePlannedDeparture(" 2026-09-26T12:25:34Z "),
-            (DepartureText{{2026, 9, 26, 12, 25, 0}, ZoneKind::utc, 0}));
+            (DepartureText{{2026, 9, 26, 12, 25, 34}, ZoneKind::utc, 0}));
   // A file's time without a zone is UTC wherever the file is opened.
   EXPECT_EQ(parsePlannedDeparture("2026-09-26T12:25:00"),
             (DepartureText{{2026, 9, 26, 12, 25, 0}, ZoneKind::utc, 0}));
