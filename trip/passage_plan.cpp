@@ -306,8 +306,7 @@ std::optional<DepartureText> parseDeparture(std::string_view text) {
   }
   if (readChar(text, at, ':')) {
     if (!readDigits(text, at, 2, c.second)) return std::nullopt;
-    // A fraction of a second is read and dropped; the seconds stay in the
-    // instant, and every time is shown as a clock shows it, to its minute.
+    // A fraction of a second is read and dropped: the plan is to the minute.
     if (readChar(text, at, '.') || readChar(text, at, ',')) {
       const std::size_t start = at;
       while (at < text.size() && isDigit(text[at])) ++at;
@@ -380,9 +379,7 @@ ZonedTime zonedTime(std::int64_t instant, const Departure& departure, TimeZone& 
     }
   }
   const std::int64_t clock = instant + time.offsetSeconds;
-  // The minute a clock shows, not the nearest: a departure at 06:00:40 is
-  // shown 06:00, and every arrival a whole number of minutes after it.
-  time.civil = civilFromSeconds(floorDivide(clock, 60) * 60);
+  time.civil = civilFromSeconds(floorDivide(clock + 30, 60) * 60);
   return time;
 }
 

@@ -125,9 +125,9 @@ struct Departure {
 // first passing.
 std::optional<Departure> resolveDeparture(const DepartureText& text, TimeZone& zone);
 
-// An instant as a clock in the departure's zone shows it, to the minute it
-// is in (seconds dropped, not rounded). A local zone that cannot tell the offset of an instant
-// shows it in UTC.
+// An instant as a clock in the departure's zone shows it, to the minute
+// (seconds rounded, half a minute up, the departure's as every arrival's). A local zone that cannot
+// tell the offset of an instant shows it in UTC.
 struct ZonedTime {
   CivilTime civil;
   ZoneKind zone = ZoneKind::utc;
