@@ -63,6 +63,12 @@ Settings table(const char* file) {
   return s;
 }
 
+Settings formatted(const char* file, TableFormat format) {
+  Settings s = table(file);
+  s.format = format;
+  return s;
+}
+
 const Vector kVectors[] = {
     {{}, true, Settings{}},
     {{"--world"}, true, world()},
@@ -115,6 +121,15 @@ const Vector kVectors[] = {
     {{"--route", "a", "--route", "b", "plan.gpx"}, false, {}},
     {{"--last=yes"}, false, {}},
     {{"plan.gpx", "--help"}, false, {}},
+    // The table's form, with the table only.
+    {{"--table", "plan.gpx", "--format", "csv"}, true, formatted("plan.gpx", TableFormat::kCsv)},
+    {{"--format=geojson", "--table", "-"}, true, formatted("-", TableFormat::kGeoJson)},
+    {{"--table", "-", "--format", "text"}, true, formatted("-", TableFormat::kText)},
+    {{"--format", "csv"}, false, {}},
+    {{"--format", "csv", "plan.gpx"}, false, {}},
+    {{"--table", "plan.gpx", "--format"}, false, {}},
+    {{"--table", "plan.gpx", "--format", "CSV"}, false, {}},
+    {{"--table", "plan.gpx", "--format", "csv", "--format", "csv"}, false, {}},
 };
 
 TEST(CommandLineTest, EveryVectorGivesItsSettingsOrIsRefused) {
@@ -130,6 +145,7 @@ TEST(CommandLineTest, EveryVectorGivesItsSettingsOrIsRefused) {
     EXPECT_EQ(line.settings.routeName, vector.settings.routeName);
     EXPECT_EQ(line.settings.last, vector.settings.last);
     EXPECT_EQ(line.settings.table, vector.settings.table);
+    EXPECT_EQ(line.settings.format, vector.settings.format);
   }
 }
 
@@ -146,6 +162,9 @@ TEST(CommandLineTest, ARefusalSaysWhatWasWrong) {
   EXPECT_EQ(parseCommandLine(lastAndFile).error, "--last is the route file: no other with it");
   const std::vector<const char*> nameAlone{"--route", "Home"};
   EXPECT_EQ(parseCommandLine(nameAlone).error, "--route needs a route file");
+  const std::vector<const char*> formatAlone{"--format", "csv"};
+  EXPECT_EQ(parseCommandLine(formatAlone).error,
+            "--format is the form of --table: give --table with it");
 }
 
 TEST(CommandLineTest, ThePassagePlanOptions) {
@@ -180,6 +199,9 @@ TEST(CommandLineTest, ARefusedValueIsItsOwnOneLineMessage) {
            Case{{"--variation", "200W"}, "--variation"},
            Case{{"--variation=14.5X"}, "--variation"},
            Case{{"--speed", "6.5", "--variation", "14.5X"}, "--variation"},
+           Case{{"--table", "a.gpx", "--format", "xml"}, "--format"},
+           Case{{"--table", "a.gpx", "--format="}, "--format"},
+           Case{{"--format", "json", "--table", "a.gpx"}, "--format"},
        }) {
     SCOPED_TRACE(shown(c.arguments));
     const CommandLine line = parseCommandLine(c.arguments);
