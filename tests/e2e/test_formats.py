@@ -332,5 +332,31 @@ class CommandLine(Folder):
                 self.assertEqual((result.returncode, result.stdout), (2, b""))
 
 
+class WorkedExamples(Folder):
+    """The README's examples are what the program writes."""
+
+    def block(self, readme, first):
+        """The indented lines from the one that starts with `first`."""
+        start = readme.index("    " + first)
+        end = readme.find("\n\n", start)
+        return [line[4:] for line in readme[start:end].split("\n")]
+
+    def test_the_readme_examples_are_the_programs(self):
+        with open(os.path.join(HERE, "..", "..", "README.md"), encoding="utf-8") as f:
+            readme = f.read()
+        route = "\n".join(self.block(readme, "<rte><name>Suva to Apia</name>"))
+        path = self.write("suva.gpx", ('<?xml version="1.0"?><gpx version="1.1" creator="t" '
+                                       'xmlns="http://www.topografix.com/GPX/1/1">%s</gpx>'
+                                       % route).encode("utf-8"))
+        csv_lines = self.block(readme, "leg,name,lat_deg")
+        output = table(["--table", path, "--format", "csv", "--speed", "6", "--depart",
+                        "2027-05-02T07:00+12:00"])
+        self.assertEqual(output.decode("utf-8").split("\r\n"), csv_lines + [""])
+        shown = json.loads("".join(self.block(readme, '{"type":"FeatureCollection"')))
+        output = table(["--table", path, "--format", "geojson"])
+        self.assertEqual(json.loads(output), shown)
+        validate(shown)
+
+
 if __name__ == "__main__":
     unittest.main()
