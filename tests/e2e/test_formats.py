@@ -301,19 +301,27 @@ class CommandLine(Folder):
     def test_text_is_the_table_unchanged(self):
         self.assertEqual(table(["--table", ROUTE, "--format", "text"]), table(["--table", ROUTE]))
 
-    def test_a_wrong_format_is_one_line_and_status_2(self):
-        for args in (["--table", ROUTE, "--format", "xml"], ["--table", ROUTE, "--format"],
-                     ["--format", "csv"], ["--format", "geojson", ROUTE],
-                     ["--table", ROUTE, "--format=CSV"],
-                     ["--table", ROUTE, "--format", "csv\x1b[2J"]):
+    def test_a_wrong_format_is_refused_with_status_2(self):
+        usage = run(["--no-such-option"]).stderr.split(b"\n")[-2]
+        self.assertTrue(usage.startswith(b"usage: "), usage)
+        # A wrong value: the one line that names the option and the forms.
+        for word in ("xml", "CSV", "", "csv\x1b[2J"):
+            with self.subTest(word=word):
+                result = run(["--table", ROUTE, "--format=" + word])
+                self.assertEqual((result.returncode, result.stdout), (2, b""))
+                self.assertEqual(result.stderr.count(b"\n"), 1, result.stderr)
+                self.assertRegex(result.stderr, rb'^routeplotter: --format "[ -~]*" refused: '
+                                                rb'.*text, csv or geojson.*\n$')
+        # No value, or no --table: a usage error, its line before the usage
+        # line at most.
+        for args in (["--table", ROUTE, "--format"], ["--format", "csv"],
+                     ["--format", "geojson", ROUTE]):
             with self.subTest(args=args):
                 result = run(args)
-                self.assertEqual(result.returncode, 2)
-                self.assertEqual(result.stdout, b"")
-                self.assertEqual(result.stderr.count(b"\n"), 1, result.stderr)
-                self.assertTrue(result.stderr.endswith(b"\n"))
-                self.assertNotIn(b"\x1b", result.stderr)
-        self.assertIn(b"text, csv or geojson", run(["--table", ROUTE, "--format", "xml"]).stderr)
+                self.assertEqual((result.returncode, result.stdout), (2, b""))
+                lines = result.stderr.split(b"\n")
+                self.assertEqual(lines[-2:], [usage, b""], result.stderr)
+                self.assertLessEqual(len(lines), 3, result.stderr)
 
     def test_a_route_without_points_has_a_header_and_no_features(self):
         path = self.write("empty.gpx", route_gpx("Empty", []))
