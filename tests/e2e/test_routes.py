@@ -567,6 +567,14 @@ class KilledWhileSaving(Folder):
                 process.stdin.flush()
             except BrokenPipeError:
                 pass
+            # Each save renames a new file into place, so a new inode is the
+            # event that the run is saving; the kill then falls at a random
+            # moment among the saves that follow, however slow the machine.
+            saved_before = os.stat(self.path("plan.gpx")).st_ino
+            deadline = time.monotonic() + 60
+            while (os.stat(self.path("plan.gpx")).st_ino == saved_before
+                   and process.poll() is None and time.monotonic() < deadline):
+                time.sleep(0.002)
             time.sleep(rng.uniform(0.0, 0.08))
             process.kill()
             process.wait()
@@ -575,9 +583,8 @@ class KilledWhileSaving(Folder):
             points = root.find(GPX11 + "rte").findall(GPX11 + "rtept")
             self.assertEqual(len(points), 51, f"attempt {attempt}")
             versions_seen.add(tuple((p.get("lat"), p.get("lon")) for p in points))
-        # The kills fell on different versions of the file: on a busy machine
-        # a kill may come before the run has retyped the last leg, so any
-        # point counts, not only the last.
+        # The kills fell on different versions of the file: a kill may come
+        # before the run has retyped the last leg, so any point counts.
         self.assertGreater(len(versions_seen), 1)
 
 
