@@ -4,18 +4,24 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 #include "platform/linux/loaded_library.h"
 
@@ -27,6 +33,8 @@ constexpr const char* kLibraryName = "libcups.so.2";
 // While the queue is looked for, the service's silence is looked at this
 // often against the open's one limit.
 constexpr double kOpenLookSeconds = 1.0;
+// The longest single wait of an exchange's watcher.
+constexpr long long kLongestPollMs = 1000LL * 60 * 60;
 
 }  // namespace
 
@@ -133,6 +141,7 @@ class CupsClient : public PrintClient {
     openDeadline_.reset();
     calls_.setTimeout(http_, std::chrono::duration<double>(limit_).count(), &CupsClient::onSilence,
                       this);
+    const Bound bound{*this};
     // The user's saved options of the queue or its instance go with the job,
     // as they go with a job of the service's own commands.
     return calls_.createJob(http_, destination_->name, std::string(jobName).c_str(),
@@ -141,6 +150,7 @@ class CupsClient : public PrintClient {
 
   bool startDocument(int job, std::string_view documentName, std::string_view format) override {
     const AfterTheCall after{*this};
+    const Bound bound{*this};
     return usable() &&
            calls_.startDocument(http_, destination_->name, job, std::string(documentName).c_str(),
                                 std::string(format).c_str(), 1) == HTTP_STATUS_CONTINUE;
@@ -151,6 +161,7 @@ class CupsClient : public PrintClient {
     // once, the line reaches the service when it is written, and a service
     // that went away is seen at the line that meets it.
     const AfterTheCall after{*this};
+    const Bound bound{*this};
     return usable() &&
            calls_.writeRequestData(http_, bytes.data(), bytes.size()) == HTTP_STATUS_CONTINUE &&
            calls_.flushWrite(http_) >= 0 && !silent_;
@@ -158,6 +169,7 @@ class CupsClient : public PrintClient {
 
   bool finishDocument() override {
     const AfterTheCall after{*this};
+    const Bound bound{*this};
     return usable() && successful(calls_.finishDocument(http_, destination_->name)) && !silent_;
   }
 
@@ -166,6 +178,7 @@ class CupsClient : public PrintClient {
     if (!usable()) {
       return JobOutcome::kUnknown;
     }
+    const Bound bound{*this};
     ipp_t* request = calls_.newRequest(IPP_OP_GET_JOB_ATTRIBUTES);
     const std::string uri = "ipp://localhost/jobs/" + std::to_string(job);
     calls_.addString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.c_str());
@@ -175,7 +188,10 @@ class CupsClient : public PrintClient {
                      "job-state");
     // The request is the library's from here.
     ipp_t* response = calls_.doRequest(http_, request, "/");
-    if (response == nullptr) {
+    if (response == nullptr || silent_) {
+      if (response != nullptr) {
+        calls_.deleteIpp(response);
+      }
       return JobOutcome::kUnknown;
     }
     JobOutcome outcome = JobOutcome::kUnknown;
@@ -191,11 +207,78 @@ class CupsClient : public PrintClient {
   void cancelJob(int job) override {
     const AfterTheCall after{*this};
     if (usable()) {
+      const Bound bound{*this};
       calls_.cancelJob(http_, destination_->name, job, 0);
     }
   }
 
  private:
+  // One exchange, bounded as a whole. The library's own limit is on silence
+  // alone: a service that sends a byte now and then keeps it waiting for
+  // ever. A watcher beside the call shuts the connection down at the
+  // deadline, which ends every wait of the library's on it.
+  class Bound {
+   public:
+    // The exchange's own limit, from now.
+    explicit Bound(CupsClient& client) : Bound(client, Clock::now() + client.limit_) {}
+    Bound(CupsClient& client, Clock::time_point deadline) : client_(client) {
+      wake_ = ::eventfd(0, EFD_CLOEXEC);
+      try {
+        if (wake_ >= 0) {
+          watcher_ = std::thread([this, deadline] { watch(deadline); });
+          return;
+        }
+      } catch (const std::system_error&) {
+      }
+      // Nothing could watch the exchange: it is not made.
+      client_.giveUp();
+    }
+    Bound(const Bound&) = delete;
+    Bound& operator=(const Bound&) = delete;
+    ~Bound() {
+      if (watcher_.joinable()) {
+        const std::uint64_t done = 1;
+        while (::write(wake_, &done, sizeof done) < 0 && errno == EINTR) {
+        }
+        watcher_.join();
+      }
+      if (wake_ >= 0) {
+        ::close(wake_);
+      }
+    }
+
+   private:
+    void watch(Clock::time_point deadline) {
+      for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) {
+          client_.giveUp();
+          return;
+        }
+        pollfd done{wake_, POLLIN, 0};
+        if (::poll(&done, 1, static_cast<int>(std::min<long long>(left, kLongestPollMs))) > 0) {
+          return;
+        }
+      }
+    }
+
+    CupsClient& client_;
+    int wake_ = -1;
+    std::thread watcher_;
+  };
+
+  // The exchange ran out of time: the connection is shut down under the
+  // library, and it cannot make another until the call returns.
+  void giveUp() {
+    silent_ = true;
+    refuseNewDescriptors();
+    const int fd = http_ != nullptr ? calls_.getFd(http_) : -1;
+    if (fd >= 0) {
+      ::shutdown(fd, SHUT_RDWR);
+    }
+  }
+
   // Connects and finds the queue, every wait weighed against the deadline.
   QueueLookup lookUp(const std::optional<QueueName>& queue, Clock::time_point deadline) {
     openDeadline_ = deadline;
@@ -212,8 +295,10 @@ class CupsClient : public PrintClient {
     if (http_ == nullptr) {
       return QueueLookup::kNoAnswer;
     }
-    // The service's silence is weighed against the deadline each second.
+    // The service's silence is weighed against the deadline each second,
+    // and the whole of the search against it as well.
     calls_.setTimeout(http_, kOpenLookSeconds, &CupsClient::onSilence, this);
+    const Bound bound{*this, deadline};
     const char* name = queue ? queue->name.c_str() : nullptr;
     const char* instance = queue && !queue->instance.empty() ? queue->instance.c_str() : nullptr;
     destination_ = calls_.getNamedDest(http_, name, instance);
@@ -231,6 +316,9 @@ class CupsClient : public PrintClient {
         return QueueLookup::kNoAnswer;
       }
       return named != nullptr && *named != '\0' ? QueueLookup::kMissing : QueueLookup::kNoDefault;
+    }
+    if (silent_) {
+      return QueueLookup::kNoAnswer;
     }
     const char* accepting = calls_.getOption("printer-is-accepting-jobs", destination_->num_options,
                                              destination_->options);
@@ -322,6 +410,7 @@ class CupsClient : public PrintClient {
   // Every number below the connection's is taken, so a new descriptor would
   // be the connection's own number again, or higher: refused.
   void refuseNewDescriptors() {
+    const std::lock_guard<std::mutex> lock(descriptorLimit_);
     rlimit limit{};
     if (loweredFrom_ || http_ == nullptr || ::getrlimit(RLIMIT_NOFILE, &limit) != 0) {
       return;
@@ -337,6 +426,7 @@ class CupsClient : public PrintClient {
 
   // The descriptor limit as it was, once a call that was given up returns.
   void allowDescriptors() {
+    const std::lock_guard<std::mutex> lock(descriptorLimit_);
     if (loweredFrom_) {
       ::setrlimit(RLIMIT_NOFILE, &*loweredFrom_);
       loweredFrom_.reset();
@@ -359,7 +449,9 @@ class CupsClient : public PrintClient {
   cups_dest_t* destination_ = nullptr;
   std::chrono::milliseconds limit_{0};
   std::optional<Clock::time_point> openDeadline_;
-  bool silent_ = false;
+  // Set by the watcher of an exchange as well as by the library's call.
+  std::atomic<bool> silent_ = false;
+  std::mutex descriptorLimit_;
   std::optional<rlimit> loweredFrom_;
 };
 

@@ -38,9 +38,9 @@ enum class JobOutcome {
 // create a job there and start its one document, write it a line at a
 // time, finish it and ask what became of the job; or cancel it.
 //
-// Every exchange is bounded by the limit given to findQueue: an answer or a
-// byte taken that keeps the client waiting longer fails the call, and
-// finding the queue takes no longer than the limit all told.
+// Every exchange is bounded as a whole by the limit given to findQueue: an
+// exchange not finished within it fails, however the service trickles its
+// bytes, and finding the queue takes no longer than the limit all told.
 class PrintClient {
  public:
   virtual ~PrintClient() = default;

@@ -207,6 +207,21 @@ class Queues(QueueTest):
         self.assertEqual(self.service.jobs("not-completed"), [])
         self.assertEqual(self.service.captured_jobs(self.queue), [])
 
+    def test_a_service_that_trickles_its_answer_to_the_job_is_a_device_error_within_the_bound(
+            self):
+        # The queue is found; the answer to the job's request then never ends,
+        # a byte each half second, so no silence runs out.
+        proxy = HoldingProxy(self.service, b"routeplotter", trickle=True)
+        self.addCleanup(proxy.close)
+        result = run_stream(lines_input(*trip_answers("trickled", "q")), timeout=60,
+                            env=dict(proxy.env(), ROUTEPLOTTER_LPT1=f"lp:{self.queue}",
+                                     ROUTEPLOTTER_PRINT_TIMEOUT="3"))
+        self.assertTrue(proxy.held.is_set())
+        self.assertEqual(result.returncode, 255, result.stdout[-300:])
+        self.assertRegex(result.stdout, rb"Trip Title : trickled\r\n" +
+                         REPORT % b"Device I/O error")
+        self.assertEqual(self.service.jobs("not-completed"), [])
+
     def test_a_default_the_user_named_that_is_no_queue_is_unavailable_not_the_node(self):
         # /dev/lp0 is a file here, in a mount namespace of the run's own: a
         # printout that went to the node would land in it.
@@ -409,7 +424,10 @@ class HostileService(unittest.TestCase):
 
     def test_every_kind_of_stall_or_nonsense_is_unavailable_before_the_title(self):
         # The bound set short for the table; the next test shows it as it is.
-        for behaviour in ("silent", "half_header", "endless_line", "short_body", "garbage"):
+        # A service that answers the first question and trickles the next is
+        # bounded as a whole, not only on its silences.
+        for behaviour in ("silent", "half_header", "endless_line", "short_body", "garbage",
+                          "trickle_after_default"):
             with self.subTest(behaviour=behaviour):
                 result, took, connections = self.open_against(
                     behaviour, ROUTEPLOTTER_PRINT_TIMEOUT="2")
