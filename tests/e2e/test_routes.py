@@ -515,6 +515,7 @@ class KilledWhileSaving(Folder):
         rng = random.Random(19)
         names_seen = set()
         for attempt in range(60):
+            before = os.stat(self.path("plan.gpx")).st_ino
             process = subprocess.Popen([*EMULATOR, BINARY, "plan.gpx"], stdin=subprocess.PIPE,
                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                        cwd=self.dir, env=self.env(), start_new_session=True)
@@ -523,6 +524,12 @@ class KilledWhileSaving(Folder):
                 process.stdin.flush()
             except BrokenPipeError:
                 pass
+            # The kill falls among the saves, however slowly the run starts:
+            # after its first save has replaced the file.
+            deadline = time.monotonic() + 30
+            while (os.stat(self.path("plan.gpx")).st_ino == before and process.poll() is None
+                   and time.monotonic() < deadline):
+                time.sleep(0.005)
             time.sleep(rng.uniform(0.0, 0.08))
             process.kill()
             process.wait()

@@ -64,6 +64,15 @@ class Pty {
       out.append(buffer, static_cast<std::size_t>(n));
     }
   }
+  // What the program wrote, up to and with `text`: a program that wrote it
+  // has come that far, however slowly the machine runs. Gives up after 20 s.
+  std::string drainUntil(std::string_view text) const {
+    std::string out;
+    for (int waited = 0; out.find(text) == std::string::npos && waited < 20000; waited += 50) {
+      out += drain(50);
+    }
+    return out;
+  }
   void type(const std::string& keys) const {
     ASSERT_EQ(write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
   }
@@ -750,7 +759,7 @@ TEST_F(TerminalSignalTest, TermEndsAtOnceWhenTheTerminalReadsNothing) {
     Pty pty;
     const pid_t child = startChild(pty);
     ASSERT_GT(child, 0);
-    pty.drain(200);
+    pty.drainUntil("answer");  // set up, its handlers in place
     pty.type("f");
     usleep(300000);  // the output fills the terminal's buffer and blocks
     kill(child, signalNumber);
@@ -777,7 +786,7 @@ TEST_F(TerminalSignalTest, DeadlySignalsAndAnEscapingExceptionGiveTheModesBack) 
     Pty pty;
     const pid_t child = startChild(pty);
     ASSERT_GT(child, 0);
-    pty.drain(200);
+    pty.drainUntil("answer");  // set up, its handlers in place
     if (c.signalNumber != 0) {
       kill(child, c.signalNumber);
     } else {
@@ -802,7 +811,7 @@ TEST_F(TerminalSignalTest, EveryOtherEndingSignalGivesTheModesBackFirst) {
     Pty pty;
     const pid_t child = startChild(pty);
     ASSERT_GT(child, 0);
-    pty.drain(200);
+    pty.drainUntil("answer");  // set up, its handlers in place
     kill(child, signalNumber);
     const std::optional<int> status = endOf(child);
     ASSERT_TRUE(status.has_value()) << strsignal(signalNumber);
