@@ -35,6 +35,8 @@ constexpr const char* kLibraryName = "libcups.so.2";
 constexpr double kOpenLookSeconds = 1.0;
 // The longest single wait of an exchange's watcher.
 constexpr long long kLongestPollMs = 1000LL * 60 * 60;
+// The key that breaks a wait off, as the raw terminal sends it.
+constexpr char kCtrlC = '\x03';
 
 }  // namespace
 
@@ -103,7 +105,8 @@ class CupsClient : public PrintClient {
  public:
   using Clock = std::chrono::steady_clock;
 
-  explicit CupsClient(const CupsLibrary::Calls& calls) : calls_(calls) {}
+  CupsClient(const CupsLibrary::Calls& calls, WaitKeys keys)
+      : calls_(calls), keys_(std::move(keys)) {}
   CupsClient(const CupsClient&) = delete;
   CupsClient& operator=(const CupsClient&) = delete;
   ~CupsClient() override {
@@ -125,10 +128,11 @@ class CupsClient : public PrintClient {
     // question on one connection, and is given up at the limit; only a
     // service that answered is asked for the queue.
     if (!answersInChild(deadline)) {
-      return QueueLookup::kNoAnswer;
+      return brokenOff_ ? QueueLookup::kBrokenOff : QueueLookup::kNoAnswer;
     }
     const AfterTheCall after{*this};
-    return lookUp(queue, deadline);
+    const QueueLookup found = lookUp(queue, deadline);
+    return brokenOff_ ? QueueLookup::kBrokenOff : found;
   }
 
   int createJob(std::string_view jobName) override {
@@ -204,6 +208,8 @@ class CupsClient : public PrintClient {
     return outcome;
   }
 
+  bool brokenOff() const override { return brokenOff_; }
+
   void cancelJob(int job) override {
     const AfterTheCall after{*this};
     if (usable()) {
@@ -245,6 +251,7 @@ class CupsClient : public PrintClient {
       if (wake_ >= 0) {
         ::close(wake_);
       }
+      client_.giveBackKeys(typed_);
     }
 
    private:
@@ -256,8 +263,14 @@ class CupsClient : public PrintClient {
           client_.giveUp();
           return;
         }
-        pollfd done{wake_, POLLIN, 0};
-        if (::poll(&done, 1, static_cast<int>(std::min<long long>(left, kLongestPollMs))) > 0) {
+        pollfd fds[2] = {{wake_, POLLIN, 0}, {client_.keys_.fd, POLLIN, 0}};
+        const int ready = ::poll(fds, client_.keys_.fd >= 0 ? 2 : 1,
+                                 static_cast<int>(std::min<long long>(left, kLongestPollMs)));
+        if (ready > 0 && fds[0].revents != 0) {
+          return;
+        }
+        if (ready > 0 && fds[1].revents != 0 && client_.readKeys(typed_)) {
+          client_.giveUp();
           return;
         }
       }
@@ -266,7 +279,37 @@ class CupsClient : public PrintClient {
     CupsClient& client_;
     int wake_ = -1;
     std::thread watcher_;
+    std::string typed_;
   };
+
+  // Reads what the keyboard has into `typed`; true at a Ctrl-C, which
+  // breaks the wait off. A keyboard that cannot be read is no longer
+  // watched.
+  bool readKeys(std::string& typed) {
+    char buffer[256];
+    const ssize_t n = ::read(keys_.fd, buffer, sizeof buffer);
+    if (n <= 0) {
+      if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+        keys_.fd = -1;
+      }
+      return false;
+    }
+    typed.append(buffer, static_cast<std::size_t>(n));
+    if (std::string_view(buffer, static_cast<std::size_t>(n)).find(kCtrlC) ==
+        std::string_view::npos) {
+      return false;
+    }
+    brokenOff_ = true;
+    return true;
+  }
+
+  // Keys typed during a wait are the keyboard's again, for the prompts to
+  // come.
+  void giveBackKeys(const std::string& typed) {
+    if (!typed.empty() && keys_.giveBack) {
+      keys_.giveBack(typed);
+    }
+  }
 
   // The exchange ran out of time: the connection is shut down under the
   // library, and it cannot make another until the call returns.
@@ -367,25 +410,33 @@ class CupsClient : public PrintClient {
     if (child == 0) {
       // Only the question, then _exit: nothing of the program's own runs here.
       ::close(result[0]);
-      CupsClient trial(calls_);
+      CupsClient trial(calls_, WaitKeys{});
       const char answered = trial.answersOnOneConnection(deadline) ? 'y' : 'n';
       [[maybe_unused]] const ssize_t written = ::write(result[1], &answered, 1);
       _exit(0);
     }
     ::close(result[1]);
     bool answered = false;
+    std::string typed;
     for (;;) {
       const auto left =
           std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      pollfd answer{result[0], POLLIN, 0};
-      const int ready = left > 0 ? ::poll(&answer, 1, static_cast<int>(left)) : 0;
+      pollfd fds[2] = {{result[0], POLLIN, 0}, {keys_.fd, POLLIN, 0}};
+      const int ready = left > 0 ? ::poll(fds, keys_.fd >= 0 ? 2 : 1, static_cast<int>(left)) : 0;
       if (ready < 0 && errno == EINTR) {
+        continue;
+      }
+      if (ready > 0 && fds[0].revents == 0) {
+        if (readKeys(typed)) {
+          break;
+        }
         continue;
       }
       char byte = 0;
       answered = ready > 0 && ::read(result[0], &byte, 1) == 1 && byte == 'y';
       break;
     }
+    giveBackKeys(typed);
     ::close(result[0]);
     ::kill(child, SIGKILL);
     while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
@@ -445,6 +496,9 @@ class CupsClient : public PrintClient {
   bool answered() const { return calls_.lastError() < IPP_STATUS_ERROR_INTERNAL; }
 
   const CupsLibrary::Calls& calls_;
+  WaitKeys keys_;
+  // Set by the watcher of an exchange, read once it has ended.
+  bool brokenOff_ = false;
   http_t* http_ = nullptr;
   cups_dest_t* destination_ = nullptr;
   std::chrono::milliseconds limit_{0};
@@ -460,7 +514,7 @@ class CupsClient : public PrintClient {
 CupsLibrary::CupsLibrary() = default;
 CupsLibrary::~CupsLibrary() = default;
 
-std::unique_ptr<PrintClient> CupsLibrary::newClient() {
+std::unique_ptr<PrintClient> CupsLibrary::newClient(WaitKeys keys) {
   if (!tried_) {
     tried_ = true;
     // Never closed: the library keeps per-thread state until the process
@@ -475,7 +529,7 @@ std::unique_ptr<PrintClient> CupsLibrary::newClient() {
   if (!calls_) {
     return nullptr;
   }
-  return std::make_unique<CupsClient>(*calls_);
+  return std::make_unique<CupsClient>(*calls_, std::move(keys));
 }
 
 }  // namespace rp

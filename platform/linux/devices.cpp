@@ -181,7 +181,33 @@ std::chrono::milliseconds LinuxDevices::serviceLimit() const {
   return std::chrono::seconds(seconds);
 }
 
+// A queue named, or with none the default queue, and then the node when
+// there is one: a queue that refuses jobs, or a default the user named that
+// is no queue (as the service's own commands refuse it), is unavailable,
+// not a reason to try the node. The node is for no service, or one without
+// a default.
+std::unique_ptr<DeviceHandle> LinuxDevices::openQueue(const std::optional<QueueName>& queue,
+                                                      const std::string& nodePath) {
+  FoundQueue found = findPrintQueue(printClients_, queue, serviceLimit());
+  switch (found.lookup) {
+    case QueueLookup::kAccepting:
+      return openQueueJob(std::move(found.client));
+    case QueueLookup::kBrokenOff:
+      brokenOff_ = true;
+      return nullptr;
+    case QueueLookup::kNotAccepting:
+    case QueueLookup::kMissing:
+      return nullptr;
+    case QueueLookup::kNoDefault:
+    case QueueLookup::kNoAnswer:
+      break;
+  }
+  found.client.reset();
+  return nodePath.empty() ? nullptr : openPath(nodePath);
+}
+
 std::unique_ptr<DeviceHandle> LinuxDevices::open(std::string_view systemName) {
+  brokenOff_ = false;
   const std::optional<PrinterRoute> route = routeOf(systemName);
   if (!route) {
     return nullptr;
@@ -189,32 +215,10 @@ std::unique_ptr<DeviceHandle> LinuxDevices::open(std::string_view systemName) {
   switch (route->kind) {
     case PrinterRoute::Kind::kPath:
       return openPath(route->path);
-    case PrinterRoute::Kind::kQueue: {
-      FoundQueue found = findPrintQueue(printClients_, route->queue, serviceLimit());
-      if (found.lookup != QueueLookup::kAccepting) {
-        return nullptr;
-      }
-      return openQueueJob(std::move(found.client));
-    }
-    case PrinterRoute::Kind::kDefault: {
-      // The default queue is the printer when there is one: a queue that
-      // refuses jobs, or a default the user named that is no queue (as the
-      // service's own commands refuse it), is unavailable, not a reason to
-      // try the node. The node is for no service, or one without a default.
-      FoundQueue found = findPrintQueue(printClients_, std::nullopt, serviceLimit());
-      switch (found.lookup) {
-        case QueueLookup::kAccepting:
-          return openQueueJob(std::move(found.client));
-        case QueueLookup::kNotAccepting:
-        case QueueLookup::kMissing:
-          return nullptr;
-        case QueueLookup::kNoDefault:
-        case QueueLookup::kNoAnswer:
-          break;
-      }
-      found.client.reset();
-      return openPath(route->path);
-    }
+    case PrinterRoute::Kind::kQueue:
+      return openQueue(route->queue, "");
+    case PrinterRoute::Kind::kDefault:
+      return openQueue(std::nullopt, route->path);
     case PrinterRoute::Kind::kBadQueueName:
       break;
   }

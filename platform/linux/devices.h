@@ -45,6 +45,7 @@ class LinuxDevices : public Devices {
   // itself comes with the first byte); nothing when the service cannot be
   // reached, has no such queue or the queue refuses jobs.
   std::unique_ptr<DeviceHandle> open(std::string_view systemName) override;
+  bool openBrokenOff() const override { return brokenOff_; }
 
   // Nothing for a name that is no printer.
   std::optional<PrinterRoute> routeOf(std::string_view systemName) const;
@@ -54,8 +55,12 @@ class LinuxDevices : public Devices {
   // exchange: ROUTEPLOTTER_PRINT_TIMEOUT seconds (1 to 3600), else 30 s.
   std::chrono::milliseconds serviceLimit() const;
 
+  std::unique_ptr<DeviceHandle> openQueue(const std::optional<QueueName>& queue,
+                                          const std::string& nodePath);
+
   EnvironmentLookup environment_;
   PrintClientFactory printClients_;
+  bool brokenOff_ = false;
 };
 
 }  // namespace rp

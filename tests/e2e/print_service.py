@@ -408,6 +408,11 @@ class HoldingProxy:
         self._stop.set()
         self._released.set()
         self._listener.close()
+        # The next proxy of the same service takes the same name.
+        try:
+            os.remove(self.socket_path)
+        except OSError:
+            pass
 
     def _serve(self):
         while not self._stop.is_set():
