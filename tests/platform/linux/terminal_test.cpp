@@ -21,6 +21,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/linux/cp437.h"
@@ -64,14 +65,15 @@ class Pty {
       out.append(buffer, static_cast<std::size_t>(n));
     }
   }
-  // What the program wrote, up to and with `text`: a program that wrote it
-  // has come that far, however slowly the machine runs. Gives up after 20 s.
-  std::string drainUntil(std::string_view text) const {
+  // What the terminal shows until it has shown `text`, however long a busy
+  // machine takes; at most timeoutMs.
+  std::string drainUntil(std::string_view text, int timeoutMs = 10000) const {
     std::string out;
-    for (int waited = 0; out.find(text) == std::string::npos && waited < 20000; waited += 50) {
-      out += drain(50);
+    for (int waited = 0; out.find(text) == std::string::npos && waited < timeoutMs;
+         waited += 10) {
+      out += drain(10);
     }
-    return out;
+    return out + drain();
   }
   void type(const std::string& keys) const {
     ASSERT_EQ(write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
@@ -759,7 +761,7 @@ TEST_F(TerminalSignalTest, TermEndsAtOnceWhenTheTerminalReadsNothing) {
     Pty pty;
     const pid_t child = startChild(pty);
     ASSERT_GT(child, 0);
-    pty.drainUntil("answer");  // set up, its handlers in place
+    pty.drainUntil("answer");
     pty.type("f");
     usleep(300000);  // the output fills the terminal's buffer and blocks
     kill(child, signalNumber);
@@ -786,7 +788,7 @@ TEST_F(TerminalSignalTest, DeadlySignalsAndAnEscapingExceptionGiveTheModesBack) 
     Pty pty;
     const pid_t child = startChild(pty);
     ASSERT_GT(child, 0);
-    pty.drainUntil("answer");  // set up, its handlers in place
+    pty.drainUntil("answer");
     if (c.signalNumber != 0) {
       kill(child, c.signalNumber);
     } else {
@@ -811,7 +813,7 @@ TEST_F(TerminalSignalTest, EveryOtherEndingSignalGivesTheModesBackFirst) {
     Pty pty;
     const pid_t child = startChild(pty);
     ASSERT_GT(child, 0);
-    pty.drainUntil("answer");  // set up, its handlers in place
+    pty.drainUntil("answer");
     kill(child, signalNumber);
     const std::optional<int> status = endOf(child);
     ASSERT_TRUE(status.has_value()) << strsignal(signalNumber);
@@ -833,7 +835,7 @@ TEST_F(TerminalSignalTest, ASignalIgnoredFromTheStartStaysIgnored) {
   const pid_t child = startChild(pty);
   sigaction(SIGUSR2, &before, nullptr);
   ASSERT_GT(child, 0);
-  pty.drain(200);
+  pty.drainUntil("answer");
   kill(child, SIGUSR2);
   pty.type("e");
   const std::optional<int> status = endOf(child);
@@ -847,7 +849,7 @@ TEST_F(TerminalSignalTest, AWaitForKeysThatKeepsFailingIsAHangup) {
   Pty pty;
   const pid_t child = startChild(pty);
   ASSERT_GT(child, 0);
-  pty.drain(200);
+  pty.drainUntil("answer");
   pty.type("l");
   const std::optional<int> status = endOf(child);
   ASSERT_TRUE(status.has_value()) << "still waiting: the wait spins";
@@ -902,7 +904,7 @@ TEST_F(TerminalSignalTest, TermRestoresAndEndsWith128PlusSignal) {
     Pty pty;
     const pid_t child = startChild(pty);
     ASSERT_GT(child, 0);
-    EXPECT_NE(pty.drain(200).find("answer"), std::string::npos);
+    EXPECT_NE(pty.drainUntil("answer").find("answer"), std::string::npos);
     kill(child, signalNumber);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -921,7 +923,7 @@ TEST_F(TerminalSignalTest, AFaultTheSanitizersFindGivesTheModesBack) {
     Pty pty;
     const pid_t child = startChild(pty);
     ASSERT_GT(child, 0);
-    pty.drain(200);
+    pty.drainUntil("answer");
     pty.type(key);
     const std::optional<int> status = endOf(child);
     ASSERT_TRUE(status.has_value()) << key;
@@ -939,7 +941,7 @@ TEST_F(TerminalSignalTest, ResizePutsThePictureBack) {
   Pty pty;
   const pid_t child = startChild(pty);
   ASSERT_GT(child, 0);
-  pty.drain(200);
+  pty.drainUntil("answer");
   auto resize = [&](int columns, int rows) {
     winsize size{};
     size.ws_col = static_cast<unsigned short>(columns);
@@ -978,7 +980,7 @@ TEST_F(TerminalSignalTest, AStopAfterTheEndsRestoreIsNotContinuedIntoRawMode) {
   Pty pty;
   const pid_t child = startChild(pty);
   ASSERT_GT(child, 0);
-  pty.drain(200);
+  pty.drainUntil("answer");
   pty.type("r");
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
@@ -993,7 +995,7 @@ TEST_F(TerminalSignalTest, StopRestoresAndContinueRedraws) {
   Pty pty;
   const pid_t child = startChild(pty);
   ASSERT_GT(child, 0);
-  pty.drain(200);
+  pty.drainUntil("answer");
   kill(child, SIGTSTP);
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
