@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace rp {
@@ -35,6 +36,13 @@ class Devices {
   // Whether the last open gave nothing because the user broke off the wait
   // for the device with Ctrl-C.
   virtual bool openBrokenOff() const { return false; }
+  // The printer as the user named it ("lp:office", "/dev/lp0"), for a line
+  // that tells a failed printout.
+  virtual std::string userNameOf(std::string_view systemName) const {
+    return std::string(systemName);
+  }
+  // Why the last open gave nothing ("the print service does not answer").
+  virtual std::string whyNotOpened() const { return "it cannot be opened"; }
 };
 
 }  // namespace rp

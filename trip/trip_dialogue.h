@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "services/answers.h"
 #include "services/console.h"
@@ -41,6 +42,11 @@ class TripDialogue {
   // Told after every change of the trip; what it has to say is written on
   // the next line.
   void keepTripWith(TripKeeper& keeper) { keeper_ = &keeper; }
+  // Lines shown under the banner, in its last blank line and below it, at
+  // the start of the run (what a route-file run opened).
+  void startWithLines(std::vector<Text> lines) { startLines_ = std::move(lines); }
+  // Delete all asks first, naming the file whose points would go.
+  void confirmDeleteOf(Text fileName) { deleteConfirmedFor_ = std::move(fileName); }
 
   const LegTable& legs() const { return table_; }
   int legCount() const { return legCount_; }
@@ -66,6 +72,8 @@ class TripDialogue {
   State printout();
   State anotherRun();
   void tripChanged();
+  bool deleteConfirmed();
+  void printTable();
 
   Console& console_;
   Answers& answers_;
@@ -81,6 +89,8 @@ class TripDialogue {
   LegTable table_{};
   LegEntry entry_;
   TripKeeper* keeper_ = nullptr;
+  std::vector<Text> startLines_;
+  std::optional<Text> deleteConfirmedFor_;
   int legCount_ = 0;
   // kDegreesToRadians: set once at start-up, read by every computation.
   float degreesToRadians_ = 0.0F;

@@ -7,6 +7,8 @@
 
 #include <array>
 #include <cerrno>
+#include <cstring>
+#include <string>
 #include <utility>
 
 #include "platform/linux/queue_device.h"
@@ -92,7 +94,7 @@ class LinuxDeviceHandle : public DeviceHandle {
   bool unflushed_ = false;
 };
 
-std::unique_ptr<DeviceHandle> openPath(const std::string& path) {
+std::unique_ptr<DeviceHandle> openPath(const std::string& path, std::string& why) {
   // Made before the node is opened, so that every refusal below closes it.
   auto handle = std::make_unique<LinuxDeviceHandle>();
   // A device node or a named pipe is written synchronously; a regular file
@@ -102,6 +104,7 @@ std::unique_ptr<DeviceHandle> openPath(const std::string& path) {
   // kind once open was swapped meanwhile, and is refused.
   struct stat named {};
   if (::stat(path.c_str(), &named) != 0) {
+    why = std::strerror(errno);
     return nullptr;
   }
   const bool regularFile = S_ISREG(named.st_mode);
@@ -114,23 +117,46 @@ std::unique_ptr<DeviceHandle> openPath(const std::string& path) {
                                   (regularFile ? 0 : O_SYNC));
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
+    why = errno == ENXIO && S_ISFIFO(named.st_mode) ? "nothing reads the named pipe"
+                                                    : std::strerror(errno);
     return nullptr;
   }
   handle->adopt(fd, regularFile);
   struct stat node {};
   if (::fstat(fd, &node) != 0 || S_ISDIR(node.st_mode) || S_ISREG(node.st_mode) != regularFile) {
+    why = "it is no printer";
     return nullptr;
   }
   // Writes wait for the printer like any other write.
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    why = std::strerror(errno);
     return nullptr;
   }
   // Two printouts never interleave on one printer.
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    why = "another printout is under way";
     return nullptr;
   }
   return handle;
+}
+
+std::string whyNoQueue(QueueLookup lookup) {
+  switch (lookup) {
+    case QueueLookup::kNotAccepting:
+      return "the queue does not accept jobs";
+    case QueueLookup::kMissing:
+      return "the print service has no such queue";
+    case QueueLookup::kNoDefault:
+      return "the print service has no default queue";
+    case QueueLookup::kNoAnswer:
+      return "the print service does not answer";
+    case QueueLookup::kBrokenOff:
+      return "the wait for the print service was broken off";
+    case QueueLookup::kAccepting:
+      break;
+  }
+  return "it cannot be opened";
 }
 
 }  // namespace
@@ -181,32 +207,8 @@ std::chrono::milliseconds LinuxDevices::serviceLimit() const {
   return std::chrono::seconds(seconds);
 }
 
-// A queue named, or with none the default queue, and then the node when
-// there is one: a queue that refuses jobs, or a default the user named that
-// is no queue (as the service's own commands refuse it), is unavailable,
-// not a reason to try the node. The node is for no service, or one without
-// a default.
-std::unique_ptr<DeviceHandle> LinuxDevices::openQueue(const std::optional<QueueName>& queue,
-                                                      const std::string& nodePath) {
-  FoundQueue found = findPrintQueue(printClients_, queue, serviceLimit());
-  switch (found.lookup) {
-    case QueueLookup::kAccepting:
-      return openQueueJob(std::move(found.client));
-    case QueueLookup::kBrokenOff:
-      brokenOff_ = true;
-      return nullptr;
-    case QueueLookup::kNotAccepting:
-    case QueueLookup::kMissing:
-      return nullptr;
-    case QueueLookup::kNoDefault:
-    case QueueLookup::kNoAnswer:
-      break;
-  }
-  found.client.reset();
-  return nodePath.empty() ? nullptr : openPath(nodePath);
-}
-
 std::unique_ptr<DeviceHandle> LinuxDevices::open(std::string_view systemName) {
+  why_ = "it cannot be opened";
   brokenOff_ = false;
   const std::optional<PrinterRoute> route = routeOf(systemName);
   if (!route) {
@@ -214,15 +216,60 @@ std::unique_ptr<DeviceHandle> LinuxDevices::open(std::string_view systemName) {
   }
   switch (route->kind) {
     case PrinterRoute::Kind::kPath:
-      return openPath(route->path);
-    case PrinterRoute::Kind::kQueue:
-      return openQueue(route->queue, "");
-    case PrinterRoute::Kind::kDefault:
-      return openQueue(std::nullopt, route->path);
+      return openPath(route->path, why_);
+    case PrinterRoute::Kind::kQueue: {
+      FoundQueue found = findPrintQueue(printClients_, route->queue, serviceLimit());
+      if (found.lookup != QueueLookup::kAccepting) {
+        why_ = whyNoQueue(found.lookup);
+        brokenOff_ = found.lookup == QueueLookup::kBrokenOff;
+        return nullptr;
+      }
+      return openQueueJob(std::move(found.client));
+    }
+    case PrinterRoute::Kind::kDefault: {
+      // The default queue is the printer when there is one: a queue that
+      // refuses jobs, or a default the user named that is no queue (as the
+      // service's own commands refuse it), is unavailable, not a reason to
+      // try the node. The node is for no service, or one without a default.
+      FoundQueue found = findPrintQueue(printClients_, std::nullopt, serviceLimit());
+      switch (found.lookup) {
+        case QueueLookup::kAccepting:
+          return openQueueJob(std::move(found.client));
+        case QueueLookup::kBrokenOff:
+          brokenOff_ = true;
+          [[fallthrough]];
+        case QueueLookup::kNotAccepting:
+        case QueueLookup::kMissing:
+          why_ = whyNoQueue(found.lookup);
+          return nullptr;
+        case QueueLookup::kNoDefault:
+        case QueueLookup::kNoAnswer:
+          break;
+      }
+      found.client.reset();
+      std::unique_ptr<DeviceHandle> node = openPath(route->path, why_);
+      if (!node) {
+        why_ = whyNoQueue(found.lookup) + ", and " + route->path + ": " + why_;
+      }
+      return node;
+    }
     case PrinterRoute::Kind::kBadQueueName:
+      why_ = "that names no print queue";
       break;
   }
   return nullptr;
 }
+
+std::string LinuxDevices::userNameOf(std::string_view systemName) const {
+  for (const PrinterNode& node : kPrinterNodes) {
+    if (node.systemName == systemName) {
+      // Unset, the printer is the system's own name: the reason tells the rest.
+      return environment_(node.variable).value_or(std::string(systemName));
+    }
+  }
+  return std::string(systemName);
+}
+
+std::string LinuxDevices::whyNotOpened() const { return why_; }
 
 }  // namespace rp

@@ -46,6 +46,8 @@ class LinuxDevices : public Devices {
   // reached, has no such queue or the queue refuses jobs.
   std::unique_ptr<DeviceHandle> open(std::string_view systemName) override;
   bool openBrokenOff() const override { return brokenOff_; }
+  std::string userNameOf(std::string_view systemName) const override;
+  std::string whyNotOpened() const override;
 
   // Nothing for a name that is no printer.
   std::optional<PrinterRoute> routeOf(std::string_view systemName) const;
@@ -55,12 +57,10 @@ class LinuxDevices : public Devices {
   // exchange: ROUTEPLOTTER_PRINT_TIMEOUT seconds (1 to 3600), else 30 s.
   std::chrono::milliseconds serviceLimit() const;
 
-  std::unique_ptr<DeviceHandle> openQueue(const std::optional<QueueName>& queue,
-                                          const std::string& nodePath);
-
   EnvironmentLookup environment_;
   PrintClientFactory printClients_;
   bool brokenOff_ = false;
+  std::string why_;
 };
 
 }  // namespace rp
