@@ -17,9 +17,10 @@ foreach(rp_case IN LISTS rp_cases)
     continue()
   endif()
   # A timeout only ends a case that hangs. The package build compiles the
-  # whole program again, which on a busy machine takes minutes more.
+  # whole program again, and the signals at every moment start it some 250
+  # times, which on a busy machine takes minutes more.
   set(rp_timeout 300)
-  if(rp_case MATCHES "DebianPackage")
+  if(rp_case MATCHES "DebianPackage|SignalsAtEveryMoment")
     set(rp_timeout 1200)
   endif()
   add_test("e2e.${rp_case}" "${RP_E2E_PYTHON}" -m unittest -v "${rp_case}")
