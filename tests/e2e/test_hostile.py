@@ -310,6 +310,10 @@ class SignalsAtEveryMoment(unittest.TestCase):
         self.interrupt_signal_is_ignored_at_every_moment(signal.SIGQUIT)
 
 
+SANITIZED = os.environ.get("ROUTEPLOTTER_SANITIZED") == "1"
+SANITIZER_SIGNALS = (signal.SIGSEGV, signal.SIGBUS, signal.SIGFPE)
+
+
 class DeadlySignals(WithPid):
     def test_a_deadly_signal_restores_the_terminal_and_takes_its_default_end(self):
         for sig in (signal.SIGSEGV, signal.SIGBUS, signal.SIGFPE, signal.SIGILL,
@@ -320,10 +324,15 @@ class DeadlySignals(WithPid):
                 t.type("12")
                 t.wait_text("leg:12")
                 os.kill(self.pid(), sig)
-                self.assertEqual(t.wait_exit(), 128 + sig)
+                # A sanitized build's runtime had its handler for these before
+                # ours, so ours hands on to it and the run ends by its exit.
+                handed_on = SANITIZED and sig in SANITIZER_SIGNALS
+                self.assertEqual(t.wait_exit(), 1 if handed_on else 128 + sig)
                 self.assertTrue(t.modes_restored())
-                # The shell's own report of the signal follows the typed text.
-                self.assertTrue(t.screen()[9].startswith("leg:12"))
+                # The shell's own report of the signal follows the typed text
+                # (a sanitizer's report of its own may scroll it away).
+                if not handed_on:
+                    self.assertTrue(t.screen()[9].startswith("leg:12"))
 
 
 class Resize(WithPid):
