@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/linux/terminal_modes.h"
+#include "tests/fakes/emulator.h"
 
 namespace rp {
 namespace {
@@ -106,6 +107,7 @@ void report(int signalNumber) {
 // In a child of its own: the modes back, the handler before ours, then our
 // end (128 + the signal) or the signal's default end.
 TEST_F(SignalsTest, AnEndingSignalGivesTheModesBackThenChainsThenEnds) {
+  if (testing::underEmulator()) GTEST_SKIP() << testing::kEmulatorCannotFork;
   struct Case {
     int signalNumber;
     bool exits;  // with 128 + the signal, else ended by it
