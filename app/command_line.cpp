@@ -3,11 +3,22 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 
 namespace rp {
 
 namespace {
+
+// A version of the history, from 1; nothing for anything else.
+std::optional<int> versionNumber(std::string_view text) {
+  int number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (error != std::errc() || end != text.data() + text.size() || number < 1 || text[0] == '+') {
+    return std::nullopt;
+  }
+  return number;
+}
 
 // One option. A row that stands alone must be the only argument (--help
 // and --version answer without a run, so nothing may come with them).
@@ -92,6 +103,27 @@ constexpr std::array kOptions{
               },
               "the route's table on standard output, no dialogue\n"
               "(- reads the route from standard input)"},
+    OptionRow{"--history", "", false, "",
+              [](Settings& s, std::string_view) {
+                s.history = true;
+                return std::string();
+              },
+              "the versions kept of the route file (or with --last of the\n"
+              "last trip), newest first, numbered from 1"},
+    OptionRow{"--restore", "", false, "N",
+              [](Settings& s, std::string_view value) {
+                s.restore = versionNumber(value);
+                return s.restore ? std::string()
+                                 : "--restore takes a version number from 1: --restore 1";
+              },
+              "puts version N of the history back in place of the file\n"
+              "(the file as it was is kept first)"},
+    OptionRow{"--show", "", false, "N",
+              [](Settings& s, std::string_view value) {
+                s.show = versionNumber(value);
+                return s.show ? std::string() : "--show takes a version number from 1: --show 1";
+              },
+              "version N's table on standard output, as --table writes it"},
 };
 
 // One entry of a list in --help: its name, and what it is in lines of at
@@ -128,6 +160,9 @@ constexpr std::array kFiles{
             "the last trip typed at the keyboard, kept after every\n"
             "change in $XDG_STATE_HOME/routeplotter (by default\n"
             "~/.local/state/routeplotter)"},
+    HelpRow{"history/",
+            "beside it: each route file as it was before a run's first\n"
+            "save, the last 20 versions (64 MB at most) of each"},
 };
 
 const OptionRow* findOption(std::string_view name) {
@@ -183,6 +218,13 @@ std::string refusedTogether(const Settings& s) {
   if (s.table && (s.routeFile || s.last)) return "--table takes its route file alone";
   if (s.last && s.routeFile) return "--last is the route file: no other with it";
   if (s.routeName && !s.routeFile && !s.last && !s.table) return "--route needs a route file";
+  if ((s.history ? 1 : 0) + (s.restore ? 1 : 0) + (s.show ? 1 : 0) > 1) {
+    return "one of --history, --restore and --show at a time";
+  }
+  if (s.onHistory() && s.table) return "--table has no history: name the route file alone";
+  if (s.onHistory() && !s.routeFile && !s.last) {
+    return "--history, --restore and --show need a route file or --last";
+  }
   return {};
 }
 

@@ -91,7 +91,11 @@ class Program {
       keeper = &*routeKeeper_;
       // What was opened is said at a terminal; piped output keeps its bytes.
       if (handles_.outputIsConsole()) {
-        dialogue_.startWithLines({startLine(*route_)});
+        std::vector<Text> lines = {startLine(*route_)};
+        if (!route_->historyKept) {
+          lines.push_back(noHistoryLine(*route_));
+        }
+        dialogue_.startWithLines(std::move(lines));
       }
       // The file on disk follows every change: Delete all asks first.
       if (!route_->last) {

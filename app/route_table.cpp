@@ -71,8 +71,17 @@ int writeRouteTable(TripFiles files, LocaleText& locale, const Settings& setting
   if (!read.bytes) {
     return refuse(read.refusal);
   }
-  const GpxDocument::Loaded loaded =
-      GpxDocument::load(*xml, *read.bytes, source, settings.routeName);
+  return writeTableOf(*xml, *read.bytes, source, locale, settings, commandLinePlan, zone, out, err);
+}
+
+int writeTableOf(const XmlCalls& xml, std::string_view bytes, const std::string& source,
+                 LocaleText& locale, const Settings& settings, const PassagePlan& commandLinePlan,
+                 TimeZone& zone, std::FILE* out, std::FILE* err) {
+  auto refuse = [err](const std::string& why) {
+    std::fprintf(err, "routeplotter: %s\n", why.c_str());
+    return 2;
+  };
+  const GpxDocument::Loaded loaded = GpxDocument::load(xml, bytes, source, settings.routeName);
   if (!loaded.document) {
     return refuse(loaded.refusal);
   }

@@ -43,7 +43,7 @@ class Folder(unittest.TestCase):
         settings.update(extra or {})
         return settings
 
-    def piped(self, args, lines, env=None):
+    def piped(self, args, lines=(), env=None):
         """The program on pipes in the test's folder."""
         old = os.getcwd()
         os.chdir(self.dir)
