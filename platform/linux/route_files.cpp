@@ -615,7 +615,19 @@ RouteHistory LinuxRouteFiles::history(std::string_view path) {
   return result;
 }
 
-bool LinuxRouteFiles::keepsHistory() { return stateFolder(true).has_value(); }
+bool LinuxRouteFiles::keepsHistory() {
+  // Asked at start: nothing is made for it. A folder not there yet is made
+  // the user's own when first needed.
+  const std::optional<std::string> path = stateFolderPath();
+  struct stat st {};
+  if (!path || (*path)[0] != '/') {
+    return false;
+  }
+  if (::lstat(path->c_str(), &st) != 0) {
+    return errno == ENOENT;
+  }
+  return stateFolder(false).has_value();
+}
 
 void LinuxRouteFiles::keepLastTrip(std::string_view bytes) {
   const EndingSignalsHeld signalsHeld;
