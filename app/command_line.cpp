@@ -132,6 +132,18 @@ constexpr std::array kOptions{
                   },
               .help = "the route's table on standard output, no dialogue\n"
                       "(- reads the route from standard input)"},
+    OptionRow{.name = "--format",
+              .once = true,
+              .value = "FORMAT",
+              .example = "--format csv",
+              .apply =
+                  [](Settings& s, std::string_view word) {
+                    s.format = parseTableFormat(word);
+                    return s.format ? std::string() : formatRefusal(word);
+                  },
+              .help = "how --table writes the table: text (as the screen\n"
+                      "shows it, the default), csv (RFC 4180, for a\n"
+                      "spreadsheet) or geojson (RFC 7946, for a map)"},
     OptionRow{.name = "--history",
               .apply =
                   [](Settings& s, std::string_view) {
@@ -257,6 +269,7 @@ std::string refusedTogether(const Settings& s) {
   if (s.onHistory() && !s.routeFile && !s.last) {
     return "--history, --restore and --show need a route file or --last";
   }
+  if (s.format && !s.table) return "--format is the form of --table: give --table with it";
   return {};
 }
 

@@ -30,9 +30,9 @@ std::string sixDecimals(double value) {
   return text == "-0.000000" ? "0.000000" : text;
 }
 
-std::vector<PlannedPoint> newPoints(const LegTable& table, int length,
+std::vector<ChartDegrees> newPoints(const LegTable& table, int length,
                                     const SlotPositions& positions, bool& fits) {
-  std::vector<PlannedPoint> planned;
+  std::vector<ChartDegrees> points;
   fits = true;
   for (int leg = 0; leg < length; ++leg) {
     const std::optional<ChartDegrees> at = positions.degreesOf(table[leg]);
@@ -40,9 +40,17 @@ std::vector<PlannedPoint> newPoints(const LegTable& table, int length,
       fits = false;
       return {};
     }
-    planned.push_back(PlannedPoint{std::nullopt, gpxLatitude(at->north), gpxLongitude(at->east)});
+    points.push_back(*at);
   }
-  return planned;
+  return points;
+}
+
+// Keeps a new position's letters at its point, or takes out the ones an
+// earlier position left.
+void keepHemispheres(GpxDocument& document, std::size_t point, const ChartDegrees& at) {
+  document.setPointExtension(
+      point, kOwnNamespace, kOwnPrefix, kHemispheresElement,
+      at.hemispheres.empty() ? std::nullopt : std::optional<std::string_view>(at.hemispheres));
 }
 
 }  // namespace
@@ -67,7 +75,7 @@ std::optional<ChartDegrees> FixedFormPositions::degreesOf(const LegSlot& slot) c
   } else if (east < -180.0) {
     east += 360.0;
   }
-  return ChartDegrees{north, east};
+  return ChartDegrees{north, east, {}};
 }
 
 bool FixedFormPositions::holdsPosition(const LegSlot& slot) const {
@@ -81,8 +89,20 @@ int WorldFormPositions::routeLength(const LegTable& table) const {
 }
 
 std::optional<ChartDegrees> WorldFormPositions::degreesOf(const LegSlot& slot) const {
-  const SignedDegrees degrees = signedDegrees(worldPositionOf(slot));
-  return ChartDegrees{degrees.north, degrees.east};
+  const WorldPosition position = worldPositionOf(slot);
+  const SignedDegrees degrees = signedDegrees(position);
+  ChartDegrees chart{degrees.north, degrees.east, {}};
+  const auto on = [](const WorldCoordinate& c, int whole) {
+    return c.degrees == whole && c.hundredths == 0;
+  };
+  const Hemisphere latitude = position.latitude.hemisphere;
+  const Hemisphere longitude = position.longitude.hemisphere;
+  if ((on(position.latitude, 0) && latitude == Hemisphere::kSouth) ||
+      (on(position.longitude, 0) && longitude == Hemisphere::kWest) ||
+      (on(position.longitude, 180) && longitude == Hemisphere::kEast)) {
+    chart.hemispheres = {static_cast<char>(latitude), static_cast<char>(longitude)};
+  }
+  return chart;
 }
 
 namespace {
@@ -102,10 +122,29 @@ Text worldTextOf(double north, double east) {
   return coordinateText(north, 2, 'N', 'S') + " " + coordinateText(east, 3, 'E', 'W');
 }
 
+Text pointTextOf(const GpxDocument& document, std::size_t point) {
+  const GpxPoint& p = document.points().at(point);
+  Text text = worldTextOf(p.latitudeDegrees, p.longitudeDegrees);
+  std::string kept =
+      document.pointExtension(point, kOwnNamespace, kHemispheresElement).value_or("");
+  std::erase_if(kept, [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
+  // "00 00.00N 180 00.00W": a letter counts only where the degrees stand
+  // on 0 or 180, so a point another program moved keeps its own.
+  if (kept.size() == 2) {
+    if ((kept[0] == 'N' || kept[0] == 'S') && text.compare(0, 8, "00 00.00") == 0) {
+      text[8] = kept[0];
+    }
+    if ((kept[1] == 'E' || kept[1] == 'W') &&
+        (text.compare(10, 9, "000 00.00") == 0 || text.compare(10, 9, "180 00.00") == 0)) {
+      text[19] = kept[1];
+    }
+  }
+  return text;
+}
+
 std::optional<std::size_t> untypeablePoint(const GpxDocument& document) {
-  const std::vector<GpxPoint>& points = document.points();
-  for (std::size_t i = 0; i < points.size(); ++i) {
-    if (!parseWorldPosition(worldTextOf(points[i].latitudeDegrees, points[i].longitudeDegrees))) {
+  for (std::size_t i = 0; i < document.points().size(); ++i) {
+    if (!parseWorldPosition(pointTextOf(document, i))) {
       return i + 1;
     }
   }
@@ -116,8 +155,7 @@ std::optional<std::size_t> loadRoute(const GpxDocument& document, LegTable& tabl
                                      Arithmetic& arithmetic) {
   const std::vector<GpxPoint>& points = document.points();
   for (std::size_t i = 0; i < points.size() && i <= static_cast<std::size_t>(kLastLeg); ++i) {
-    const std::optional<WorldPosition> position =
-        parseWorldPosition(worldTextOf(points[i].latitudeDegrees, points[i].longitudeDegrees));
+    const std::optional<WorldPosition> position = parseWorldPosition(pointTextOf(document, i));
     if (!position) {
       return i + 1;
     }
@@ -241,6 +279,7 @@ void RouteFileKeeper::loaded(const LegTable& table) {
 std::optional<Text> RouteFileKeeper::tripChanged(const LegTable& table) {
   const int length = positions_.routeLength(table);
   std::vector<PlannedPoint> planned;
+  std::vector<std::optional<ChartDegrees>> moved;
   for (int leg = 0; leg < length; ++leg) {
     const auto i = static_cast<std::size_t>(leg);
     PlannedPoint point;
@@ -248,6 +287,7 @@ std::optional<Text> RouteFileKeeper::tripChanged(const LegTable& table) {
       point.existing = i;
       if (samePosition(points_[i], table[leg])) {
         planned.push_back(point);
+        moved.emplace_back();
         continue;
       }
     }
@@ -258,8 +298,12 @@ std::optional<Text> RouteFileKeeper::tripChanged(const LegTable& table) {
     point.latitude = gpxLatitude(at->north);
     point.longitude = gpxLongitude(at->east);
     planned.push_back(point);
+    moved.push_back(at);
   }
   document_.setPoints(planned);
+  for (std::size_t i = 0; i < moved.size(); ++i) {
+    if (moved[i]) keepHemispheres(document_, i, *moved[i]);
+  }
   points_.assign(table.slots.begin(), table.slots.begin() + length);
   if (legsPastGap_) {
     rp::keepLegsPastGap(document_, table, positions_);
@@ -276,6 +320,9 @@ std::optional<Text> RouteFileKeeper::tripChanged(const LegTable& table) {
     return "Route not saved to " + consoleText(name_) + ": " + consoleText(*why);
   }
   saved_ = bytes;
+  if (const std::optional<std::string> backup = file_.takeBackupFailure()) {
+    return "Route saved to " + consoleText(name_) + ", but not its backup " + consoleText(*backup);
+  }
   return std::nullopt;
 }
 
@@ -293,7 +340,7 @@ std::optional<Text> LastTripKeeper::tripChanged(const LegTable& table) {
     return std::nullopt;
   }
   bool fits = true;
-  const std::vector<PlannedPoint> planned =
+  const std::vector<ChartDegrees> points =
       newPoints(table, positions_.routeLength(table), positions_, fits);
   if (!fits) {
     return std::nullopt;  // a position no chart holds: the last one kept stays
@@ -302,7 +349,14 @@ std::optional<Text> LastTripKeeper::tripChanged(const LegTable& table) {
   if (!document) {
     return std::nullopt;
   }
+  std::vector<PlannedPoint> planned;
+  for (const ChartDegrees& at : points) {
+    planned.push_back(PlannedPoint{std::nullopt, gpxLatitude(at.north), gpxLongitude(at.east)});
+  }
   document->setPoints(planned);
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    keepHemispheres(*document, i, points[i]);
+  }
   keepLegsPastGap(*document, table, positions_);
   if (extras_) {
     extras_(*document);

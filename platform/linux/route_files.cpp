@@ -130,6 +130,43 @@ struct Owner {
   gid_t gid;
 };
 
+// The start of the hidden name a new file has beside `target` until it is
+// whole, before the six letters or digits that mkostemp adds: ".NAME.".
+// Where that name would be longer than the folder's longest name, NAME is
+// cut short (at a character) and followed by "~" and eight hex digits of a
+// hash of the whole name instead: ".NAM~HHHHHHHH". No short form is ever
+// the start of another file's name (a short one has no "." seven from its
+// end), so a run finds exactly the names its own saves make.
+std::string temporaryStemOf(const std::string& target) {
+  constexpr std::size_t kWhole = std::string_view("..XXXXXX").size();
+  constexpr std::size_t kShort = std::string_view(".~HHHHHHHHXXXXXX").size();
+  const long folderLongest = ::pathconf(folderOf(target).c_str(), _PC_NAME_MAX);
+  const std::size_t longest =
+      folderLongest > 0 ? static_cast<std::size_t>(folderLongest) : NAME_MAX;
+  std::string base = baseOf(target);
+  if (base.size() + kWhole <= longest) {
+    return "." + base + ".";
+  }
+  std::uint32_t hash = 2166136261U;
+  for (const char c : base) {
+    hash = (hash ^ static_cast<unsigned char>(c)) * 16777619U;
+  }
+  char hex[9];
+  std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(hash));
+  std::size_t keep = longest > kShort ? longest - kShort : 0;
+  while (keep > 0 && (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80) {
+    --keep;
+  }
+  base.resize(keep);
+  return "." + base + "~" + hex;
+}
+
+// The hidden name a new file has beside `target` until it is whole, as
+// mkostemp takes it.
+std::string temporaryNameOf(const std::string& target) {
+  return folderOf(target) + "/" + temporaryStemOf(target) + "XXXXXX";
+}
+
 // Writes a new file beside `target` and renames it over it: the name holds
 // the old file or the new one, whole, at every moment. With `locked`, the
 // new file is locked before it takes the name, and its descriptor is
@@ -138,7 +175,7 @@ struct Owner {
 int replaceFile(const std::string& target, std::string_view bytes, mode_t mode,
                 std::optional<Owner> owner, bool locked) {
   const std::string folder = folderOf(target);
-  std::string temporary = folder + "/." + baseOf(target) + ".XXXXXX";
+  std::string temporary = temporaryNameOf(target);
   const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) {
     return -1;
@@ -260,11 +297,15 @@ class LinuxRouteFile : public RouteFile {
   LinuxRouteFile& operator=(const LinuxRouteFile&) = delete;
 
   bool existed() const override { return st_.has_value(); }
+  std::optional<std::string> takeBackupFailure() override {
+    return std::exchange(backupFailure_, std::nullopt);
+  }
   const std::string& contents() const override { return contents_; }
 
   std::optional<std::string> save(std::string_view bytes) override {
     // A hang-up now ends the program once the leg is in the file.
     const EndingSignalsHeld held;
+    std::optional<std::string> backupFailure;
     mode_t mode = newFileMode();
     std::optional<Owner> owner;
     struct stat now {};
@@ -282,19 +323,26 @@ class LinuxRouteFile : public RouteFile {
       mode = st_->st_mode & 07777;
       owner = Owner{st_->st_uid, st_->st_gid};
       if (!backedUp_) {
-        // The file as it was goes into its history before anything replaces it.
-        if (keep_) {
+        // The file as it was goes into its history before anything replaces
+        // it, once.
+        if (keep_ && !kept_) {
           keep_(contents_);
+          kept_ = true;
         }
+        // A backup that cannot be made (its name taken by a folder, or too
+        // long) does not stop the route's own save; it is said once.
         if (replaceFile(target_ + "~", contents_, mode, owner, false) < 0) {
-          return errorText(errno);
+          backupFailure = target_ + "~: " + errorText(errno);
         }
-        backedUp_ = true;
       }
     }
     const int fd = replaceFile(target_, bytes, mode, owner, true);
     if (fd < 0) {
       return errorText(errno);
+    }
+    if (!backedUp_) {
+      backupFailure_ = std::move(backupFailure);
+      backedUp_ = true;
     }
     if (fd_ >= 0) {
       ::close(fd_);
@@ -318,16 +366,17 @@ class LinuxRouteFile : public RouteFile {
   std::string contents_;
   KeepVersion keep_;
   bool backedUp_ = false;
+  bool kept_ = false;
+  std::optional<std::string> backupFailure_;
 };
 
-// Whether the name is one that a save of `base` gives its temporary file
-// (".BASE." and six letters or digits, as mkostemp makes them).
-bool temporaryOf(std::string_view name, std::string_view base) {
-  const std::string start = "." + std::string(base) + ".";
-  if (name.size() != start.size() + 6 || !name.starts_with(start)) {
+// Whether the name is one that a save gives its temporary file: `stem`
+// (temporaryStemOf) and six letters or digits, as mkostemp makes them.
+bool temporaryOf(std::string_view name, std::string_view stem) {
+  if (name.size() != stem.size() + 6 || !name.starts_with(stem)) {
     return false;
   }
-  for (const char c : name.substr(start.size())) {
+  for (const char c : name.substr(stem.size())) {
     if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) {
       return false;
     }
@@ -348,10 +397,10 @@ void removeLeftovers(const std::string& target) {
     ::close(folder);
     return;
   }
-  const std::string base = baseOf(target);
+  const std::string stem = temporaryStemOf(target);
   while (const dirent* entry = ::readdir(dir)) {
     struct stat st {};
-    if (temporaryOf(entry->d_name, base) &&
+    if (temporaryOf(entry->d_name, stem) &&
         ::fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
         st.st_uid == ::geteuid()) {
       ::unlinkat(folder, entry->d_name, 0);
