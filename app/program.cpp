@@ -4,6 +4,7 @@
 
 #include "app/route_plan.h"
 #include "services/console.h"
+#include "services/pager.h"
 #include "services/printer_channel.h"
 #include "services/program_end.h"
 #include "services/prompted_input.h"
@@ -33,6 +34,7 @@ class Program {
         console_(screen_, roles.tone, roles.handles),
         channels_(roles.devices, end_),
         input_(console_, screen_, roles.keyboard, roles.handles, end_),
+        pager_(console_, screen_, roles.keyboard, roles.handles, end_),
         arithmetic_(end_),
         // The plan's options and a route file are the world run's: they
         // bring it.
@@ -42,6 +44,7 @@ class Program {
 
   [[noreturn]] void run() {
     end_.startUp();
+    if (world_) dialogue_.pageTablesWith(pager_);
     keepTrip();
     dialogue_.run();
     end_.quitProgram();
@@ -61,14 +64,16 @@ class Program {
       // Its points were checked when the file was opened: each is taken.
       LegTable route{};
       loadRoute(*route_->document, route, arithmetic_);
-      dialogue_.startWith(route);
-      routeKeeper_.emplace(*route_->document, *route_->file, positions, route_->name);
+      const PointTags tags = routeTags(*route_->document);
+      dialogue_.startWith(route, tags);
+      routeKeeper_.emplace(route_->document, *files_->xml.calls(), *route_->file, positions,
+                           route_->name, settings_.routeName);
       routeKeeper_->loaded(route);
       // A speed or departure given for the route is the route's from now
       // on, in the file as OpenCPN keeps it. A note of a failed save waits
       // for the next change, which tries again.
       if (writeRoutePlan(*route_->document, settings_, plan_) && route_->file->existed()) {
-        routeKeeper_->tripChanged(route);
+        routeKeeper_->tripChanged(route, tags);
       }
       keeper = &*routeKeeper_;
     }
@@ -103,6 +108,7 @@ class Program {
   Console console_;
   ChannelTable channels_;
   PromptedInput input_;
+  Pager pager_;
   Arithmetic arithmetic_;
   bool world_;
   TripDialogue dialogue_;

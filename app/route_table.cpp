@@ -94,10 +94,13 @@ int writeRouteTable(TripFiles files, LocaleText& locale, const Settings& setting
     std::optional<PlanColumns> columns;
     if (!plan.empty()) columns.emplace(plan, table, count, arithmetic, zone);
     const PlanColumns* shown = columns ? &*columns : nullptr;
+    const PointTags names = routeTags(*loaded.document);
     lines.printLine(worldColumnHeader(shown));
+    if (anyName(&names, count)) lines.printLine(kNameHeader);
     if (!loaded.document->points().empty()) {
       for (int leg = 0; leg <= count; ++leg) {
         worldTripLine(lines, table, leg, kScreenDegreeMark, ending, shown);
+        writeNameLine(lines, &names, leg);
       }
       writePlanSummary(lines, shown);
     }

@@ -6,11 +6,13 @@
 #include "services/answers.h"
 #include "services/console.h"
 #include "services/ending_interface.h"
+#include "services/pager.h"
 #include "services/printer_channel.h"
 #include "trip/arithmetic.h"
 #include "trip/leg_entry.h"
 #include "trip/leg_table.h"
 #include "trip/plan_table.h"
+#include "trip/trip_editor.h"
 #include "trip/trip_keeping.h"
 
 namespace rp {
@@ -38,9 +40,17 @@ class TripDialogue {
 
   // The legs of a route, in place before the dialogue starts.
   void startWith(const LegTable& table) { table_ = table; }
+  // The same with which point each slot is and its name (a route file's).
+  void startWith(const LegTable& table, const PointTags& tags) {
+    table_ = table;
+    tags_ = tags;
+  }
   // Told after every change of the trip; what it has to say is written on
   // the next line.
   void keepTripWith(TripKeeper& keeper) { keeper_ = &keeper; }
+  // The world run's table goes through the pager, which stops it at each
+  // screenful at a terminal.
+  void pageTablesWith(Pager& pager) { pager_ = &pager; }
 
   const LegTable& legs() const { return table_; }
   int legCount() const { return legCount_; }
@@ -66,6 +76,11 @@ class TripDialogue {
   State printout();
   State anotherRun();
   void tripChanged();
+  // The world run's trip as an edit sees it, and back.
+  TripState tripState() const;
+  void takeState(const TripState& state);
+  // A change of the world run's trip, into its history.
+  void recordChange();
 
   Console& console_;
   Answers& answers_;
@@ -80,7 +95,10 @@ class TripDialogue {
   std::optional<PlanColumns> columns_;
   LegTable table_{};
   LegEntry entry_;
+  PointTags tags_{};
+  TripEditor editor_;
   TripKeeper* keeper_ = nullptr;
+  Pager* pager_ = nullptr;
   int legCount_ = 0;
   // kDegreesToRadians: set once at start-up, read by every computation.
   float degreesToRadians_ = 0.0F;
