@@ -6,11 +6,12 @@
 
 namespace rp {
 
-const CourseRow& courseRow(const LegSlot& from, const LegSlot& to, bool crossesDateLine) {
+const CourseRow& courseRow(const LegSlot& from, const LegSlot& to, LongitudeTest test) {
   const auto holds = [&](const CourseRow& row) {
     const bool latitude = row.north ? to.latitude >= from.latitude : from.latitude >= to.latitude;
-    const bool west = row.west != crossesDateLine;
-    const bool longitude = west ? to.longitude >= from.longitude : from.longitude >= to.longitude;
+    const bool west = row.west != (test == LongitudeTest::kTurnedAbout);
+    const bool longitude = test == LongitudeTest::kSameMeridian ||
+                           (west ? to.longitude >= from.longitude : from.longitude >= to.longitude);
     return latitude && longitude;
   };
   for (const CourseRow& row : kCourseTable) {
@@ -34,7 +35,7 @@ struct LegAngles {
   Extended midLat;
   Extended cosMid;
   Extended dLon;
-  bool crossesDateLine = false;
+  LongitudeTest test = LongitudeTest::kAsStored;
 };
 
 LegAngles legAngles(const LegSlot& from, const LegSlot& to, float degreesToRadians,
@@ -48,12 +49,14 @@ LegAngles legAngles(const LegSlot& from, const LegSlot& to, float degreesToRadia
   angles.cosMid = arithmetic.cosine(angles.midLat, site::kMidLatitudeCosine);
   angles.dLon = arithmetic.subtract(to.longitude, from.longitude, site::kLongitudeDifference);
   // More than half the globe one way is less the other way, across the
-  // date line. A leg of exactly 180 degrees keeps its difference.
+  // date line. A leg of exactly 180 degrees keeps its difference; one of
+  // 360, from 180 E to 180 W, is no difference at all.
   if (way == LongitudeWay::kShortWay && arithmetic.absolute(angles.dLon) > kHalfCircle) {
     angles.dLon = angles.dLon.signBit()
                       ? arithmetic.add(angles.dLon, kFullCircle, site::kLongitudeEastAbout)
                       : arithmetic.subtract(angles.dLon, kFullCircle, site::kLongitudeWestAbout);
-    angles.crossesDateLine = true;
+    angles.test = angles.dLon == Extended(0) ? LongitudeTest::kSameMeridian
+                                             : LongitudeTest::kTurnedAbout;
   }
   return angles;
 }
@@ -105,7 +108,7 @@ void computeLeg(LegTable& table, int leg, float degreesToRadians, Arithmetic& ar
   // the arithmetic is deterministic, so those above are the ones.
   const float angle = courseAngleOf(angles, degreesToRadians, arithmetic);
 
-  const CourseRow& course = courseRow(from, to, angles.crossesDateLine);
+  const CourseRow& course = courseRow(from, to, angles.test);
   const Extended bearing = course.offsetMinusAngle
                                ? arithmetic.subtract(course.offset, angle, site::kBearingFromOffset)
                                : arithmetic.add(angle, course.offset, site::kBearingPlusOffset);

@@ -46,10 +46,16 @@ inline constexpr CourseRow kCourseTable[] = {
     {CourseRule::kSouthEast, false, false, kNinety, false},    // T + 90
 };
 
+// How the longitude tests of the course rules read the stored longitudes.
+// A leg that crosses the date line goes the other way round than its stored
+// longitudes say, so their test is turned about; a leg between 180 E and
+// 180 W stays on one meridian, so both tests hold, as for equal longitudes.
+enum class LongitudeTest { kAsStored, kTurnedAbout, kSameMeridian };
+
 // The first row whose test holds, by exact comparisons of the stored
-// positions. A leg that crosses the date line goes the other way round
-// than its stored longitudes say, so their test is turned about.
-const CourseRow& courseRow(const LegSlot& from, const LegSlot& to, bool crossesDateLine = false);
+// positions.
+const CourseRow& courseRow(const LegSlot& from, const LegSlot& to,
+                           LongitudeTest test = LongitudeTest::kAsStored);
 CourseRule courseRule(const LegSlot& from, const LegSlot& to);
 
 // The course measured from the east-west line, 0 to 90 degrees, stored as a

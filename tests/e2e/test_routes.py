@@ -513,7 +513,7 @@ class KilledWhileSaving(Folder):
                 answers += [str(leg), "%02d %05.2fN 010 %05.2fW" % (leg % 80, turn % 2 * 30, leg)]
         data = lines_input(*answers)
         rng = random.Random(19)
-        names_seen = set()
+        versions_seen = set()
         for attempt in range(60):
             process = subprocess.Popen([*EMULATOR, BINARY, "plan.gpx"], stdin=subprocess.PIPE,
                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
@@ -530,9 +530,11 @@ class KilledWhileSaving(Folder):
             root = ET.parse(self.path("plan.gpx")).getroot()  # whole, or this raises
             points = root.find(GPX11 + "rte").findall(GPX11 + "rtept")
             self.assertEqual(len(points), 51, f"attempt {attempt}")
-            names_seen.add(points[50].get("lat"))
-        # The kills fell on both versions of the file.
-        self.assertGreater(len(names_seen), 1)
+            versions_seen.add(tuple((p.get("lat"), p.get("lon")) for p in points))
+        # The kills fell on different versions of the file: on a busy machine
+        # a kill may come before the run has retyped the last leg, so any
+        # point counts, not only the last.
+        self.assertGreater(len(versions_seen), 1)
 
 
 if __name__ == "__main__":

@@ -133,11 +133,118 @@ TEST_F(ShortWay, CourseRuleTurnsAboutOnlyAcrossTheDateLine) {
   from.longitude = -179.0F;  // 179 E
   to.longitude = 179.0F;     // 179 W
   EXPECT_EQ(courseRule(from, to), CourseRule::kNorthWest);
-  EXPECT_EQ(courseRow(from, to, true).rule, CourseRule::kNorthEast);
+  EXPECT_EQ(courseRow(from, to, LongitudeTest::kTurnedAbout).rule, CourseRule::kNorthEast);
   to.latitude = -1.0F;
-  EXPECT_EQ(courseRow(from, to, true).rule, CourseRule::kSouthEast);
+  EXPECT_EQ(courseRow(from, to, LongitudeTest::kTurnedAbout).rule, CourseRule::kSouthEast);
   std::swap(from, to);
-  EXPECT_EQ(courseRow(from, to, true).rule, CourseRule::kNorthWest);
+  EXPECT_EQ(courseRow(from, to, LongitudeTest::kTurnedAbout).rule, CourseRule::kNorthWest);
+}
+
+// Legs between 180 E and 180 W, which are one meridian: the course is the
+// one of the same two points typed with one name.
+struct MeridianCase {
+  const char* name;
+  const char* from;
+  const char* to;
+  float bearing;  // the course shown, to the tenth
+};
+
+class OneMeridian : public ShortWay, public ::testing::WithParamInterface<MeridianCase> {};
+
+TEST_P(OneMeridian, BothNamesGiveTheCourseOfOne) {
+  const MeridianCase& c = GetParam();
+  place(0, c.from);
+  place(1, c.to);
+  const LegSlot across = compute(LongitudeWay::kShortWay);
+  EXPECT_NEAR(across.bearing, c.bearing, 0.05F) << across.bearing;
+  // The same two points, both typed east, and both typed west.
+  for (const char name : {'E', 'W'}) {
+    std::string from = c.from;
+    std::string to = c.to;
+    from.back() = name;
+    to.back() = name;
+    place(0, from);
+    place(1, to);
+    const LegSlot one = compute(LongitudeWay::kAsStored);
+    EXPECT_EQ(bitsOf(across.bearing), bitsOf(one.bearing)) << from << " " << to;
+    EXPECT_EQ(bitsOf(across.legMiles), bitsOf(one.legMiles)) << from << " " << to;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Legs, OneMeridian,
+    ::testing::Values(
+        MeridianCase{"SamePointWestToEast", "10 00.00N 180 00.00W", "10 00.00N 180 00.00E", 90.0F},
+        MeridianCase{"SamePointEastToWest", "10 00.00N 180 00.00E", "10 00.00N 180 00.00W", 90.0F},
+        MeridianCase{"SamePointSouthWestToEast", "10 00.00S 180 00.00W", "10 00.00S 180 00.00E",
+                     90.0F},
+        MeridianCase{"SamePointSouthEastToWest", "10 00.00S 180 00.00E", "10 00.00S 180 00.00W",
+                     90.0F},
+        MeridianCase{"NorthWestToEast", "12 00.00N 180 00.00W", "12 00.01N 180 00.00E", 0.3F},
+        MeridianCase{"NorthEastToWest", "12 00.00N 180 00.00E", "12 00.01N 180 00.00W", 0.3F},
+        MeridianCase{"SouthWestToEast", "12 00.01N 180 00.00W", "12 00.00N 180 00.00E", 180.3F},
+        MeridianCase{"SouthEastToWest", "12 00.01N 180 00.00E", "12 00.00N 180 00.00W", 180.3F},
+        MeridianCase{"SouthernNorthWestToEast", "12 00.01S 180 00.00W", "12 00.00S 180 00.00E",
+                     0.3F},
+        MeridianCase{"SouthernNorthEastToWest", "12 00.01S 180 00.00E", "12 00.00S 180 00.00W",
+                     0.3F},
+        MeridianCase{"SouthernSouthWestToEast", "12 00.00S 180 00.00W", "12 00.01S 180 00.00E",
+                     180.3F},
+        MeridianCase{"SouthernSouthEastToWest", "12 00.00S 180 00.00E", "12 00.01S 180 00.00W",
+                     180.3F},
+        MeridianCase{"AcrossTheEquatorNorth", "0 30.00S 180 00.00W", "0 30.00N 180 00.00E", 0.0F},
+        MeridianCase{"AcrossTheEquatorSouth", "0 30.00N 180 00.00E", "0 30.00S 180 00.00W",
+                     180.0F}),
+    rp::testing::caseName);
+
+TEST_F(ShortWay, LegsTouchingTheDateLineGiveTheBitsOfOneName) {
+  // One end or both at 180 degrees under either name, the other anywhere:
+  // the world run's leg has the fixed form's bits for the 180 typed with
+  // the name that keeps the leg within half the globe, and both ends at
+  // 180 with one name.
+  std::mt19937 random(20270104);
+  std::uniform_int_distribution<int> latitude(-90 * 6000, 90 * 6000);
+  std::uniform_int_distribution<int> longitude(-180 * 6000, 180 * 6000);
+  std::uniform_int_distribution<int> shape(0, 2);
+  std::bernoulli_distribution east;
+  const auto coordinate = [](int hundredths, Hemisphere positive, Hemisphere negative) {
+    const int magnitude = hundredths < 0 ? -hundredths : hundredths;
+    return WorldCoordinate{magnitude / 6000, magnitude % 6000,
+                           hundredths < 0 ? negative : positive};
+  };
+  const auto onTheLine = [](bool eastern) {
+    return WorldCoordinate{180, 0, eastern ? Hemisphere::kEast : Hemisphere::kWest};
+  };
+  // The name of 180 that keeps a leg to far within half the globe; a leg
+  // of exactly half the globe keeps the name typed.
+  const auto oneName = [&](const WorldCoordinate& line, const WorldCoordinate& far) {
+    if (far.degrees == 180 && far.hundredths == 0) return far;
+    if (far.degrees == 0 && far.hundredths == 0) return line;
+    return onTheLine(far.hemisphere == Hemisphere::kEast);
+  };
+  int legs = 0;
+  while (legs < 3000) {
+    const int form = shape(random);
+    const WorldCoordinate lat0 =
+        coordinate(latitude(random), Hemisphere::kNorth, Hemisphere::kSouth);
+    const WorldCoordinate lat1 =
+        coordinate(latitude(random), Hemisphere::kNorth, Hemisphere::kSouth);
+    const WorldCoordinate elsewhere =
+        coordinate(longitude(random), Hemisphere::kWest, Hemisphere::kEast);
+    WorldCoordinate lon0 = form == 1 ? elsewhere : onTheLine(east(random));
+    WorldCoordinate lon1 = form == 2 ? elsewhere : onTheLine(east(random));
+    WorldCoordinate one0 = form == 1 ? lon0 : oneName(lon0, lon1);
+    WorldCoordinate one1 = form == 1 ? oneName(lon1, lon0) : lon1;
+    place(0, WorldPosition{lat0, lon0});
+    place(1, WorldPosition{lat1, lon1});
+    const LegSlot world = compute(LongitudeWay::kShortWay);
+    place(0, WorldPosition{lat0, one0});
+    place(1, WorldPosition{lat1, one1});
+    const LegSlot fixed = compute(LongitudeWay::kAsStored);
+    ASSERT_EQ(bitsOf(world.legMiles), bitsOf(fixed.legMiles)) << legs;
+    ASSERT_EQ(bitsOf(world.bearing), bitsOf(fixed.bearing)) << legs;
+    ++legs;
+  }
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/linux/cp437.h"
@@ -63,6 +64,16 @@ class Pty {
       if (n <= 0) return out;
       out.append(buffer, static_cast<std::size_t>(n));
     }
+  }
+  // What the terminal shows until it has shown `text`, however long a busy
+  // machine takes; at most timeoutMs.
+  std::string drainUntil(std::string_view text, int timeoutMs = 10000) const {
+    std::string out;
+    for (int waited = 0; out.find(text) == std::string::npos && waited < timeoutMs;
+         waited += 10) {
+      out += drain(10);
+    }
+    return out + drain();
   }
   void type(const std::string& keys) const {
     ASSERT_EQ(write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
@@ -750,7 +761,7 @@ TEST_F(TerminalSignalTest, TermEndsAtOnceWhenTheTerminalReadsNothing) {
     Pty pty;
     const pid_t child = startChild(pty);
     ASSERT_GT(child, 0);
-    pty.drain(200);
+    pty.drainUntil("answer");
     pty.type("f");
     usleep(300000);  // the output fills the terminal's buffer and blocks
     kill(child, signalNumber);
@@ -777,7 +788,7 @@ TEST_F(TerminalSignalTest, DeadlySignalsAndAnEscapingExceptionGiveTheModesBack) 
     Pty pty;
     const pid_t child = startChild(pty);
     ASSERT_GT(child, 0);
-    pty.drain(200);
+    pty.drainUntil("answer");
     if (c.signalNumber != 0) {
       kill(child, c.signalNumber);
     } else {
@@ -802,7 +813,7 @@ TEST_F(TerminalSignalTest, EveryOtherEndingSignalGivesTheModesBackFirst) {
     Pty pty;
     const pid_t child = startChild(pty);
     ASSERT_GT(child, 0);
-    pty.drain(200);
+    pty.drainUntil("answer");
     kill(child, signalNumber);
     const std::optional<int> status = endOf(child);
     ASSERT_TRUE(status.has_value()) << strsignal(signalNumber);
@@ -824,7 +835,7 @@ TEST_F(TerminalSignalTest, ASignalIgnoredFromTheStartStaysIgnored) {
   const pid_t child = startChild(pty);
   sigaction(SIGUSR2, &before, nullptr);
   ASSERT_GT(child, 0);
-  pty.drain(200);
+  pty.drainUntil("answer");
   kill(child, SIGUSR2);
   pty.type("e");
   const std::optional<int> status = endOf(child);
@@ -838,7 +849,7 @@ TEST_F(TerminalSignalTest, AWaitForKeysThatKeepsFailingIsAHangup) {
   Pty pty;
   const pid_t child = startChild(pty);
   ASSERT_GT(child, 0);
-  pty.drain(200);
+  pty.drainUntil("answer");
   pty.type("l");
   const std::optional<int> status = endOf(child);
   ASSERT_TRUE(status.has_value()) << "still waiting: the wait spins";
@@ -893,7 +904,7 @@ TEST_F(TerminalSignalTest, TermRestoresAndEndsWith128PlusSignal) {
     Pty pty;
     const pid_t child = startChild(pty);
     ASSERT_GT(child, 0);
-    EXPECT_NE(pty.drain(200).find("answer"), std::string::npos);
+    EXPECT_NE(pty.drainUntil("answer").find("answer"), std::string::npos);
     kill(child, signalNumber);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -912,7 +923,7 @@ TEST_F(TerminalSignalTest, AFaultTheSanitizersFindGivesTheModesBack) {
     Pty pty;
     const pid_t child = startChild(pty);
     ASSERT_GT(child, 0);
-    pty.drain(200);
+    pty.drainUntil("answer");
     pty.type(key);
     const std::optional<int> status = endOf(child);
     ASSERT_TRUE(status.has_value()) << key;
@@ -930,7 +941,7 @@ TEST_F(TerminalSignalTest, ResizePutsThePictureBack) {
   Pty pty;
   const pid_t child = startChild(pty);
   ASSERT_GT(child, 0);
-  pty.drain(200);
+  pty.drainUntil("answer");
   auto resize = [&](int columns, int rows) {
     winsize size{};
     size.ws_col = static_cast<unsigned short>(columns);
@@ -969,7 +980,7 @@ TEST_F(TerminalSignalTest, AStopAfterTheEndsRestoreIsNotContinuedIntoRawMode) {
   Pty pty;
   const pid_t child = startChild(pty);
   ASSERT_GT(child, 0);
-  pty.drain(200);
+  pty.drainUntil("answer");
   pty.type("r");
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
@@ -984,7 +995,7 @@ TEST_F(TerminalSignalTest, StopRestoresAndContinueRedraws) {
   Pty pty;
   const pid_t child = startChild(pty);
   ASSERT_GT(child, 0);
-  pty.drain(200);
+  pty.drainUntil("answer");
   kill(child, SIGTSTP);
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
