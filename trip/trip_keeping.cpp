@@ -310,13 +310,21 @@ std::optional<Text> LastTripKeeper::tripChanged(const LegTable& table) {
   if (!document) {
     return std::nullopt;
   }
-  document->setPoints(planned);
+  document->setPoints(planned, names_);
   std::optional<std::string> bytes = document->serialize();
   if (bytes && bytes != kept_) {
     files_.keepLastTrip(*bytes);
     kept_ = std::move(bytes);
   }
   return std::nullopt;
+}
+
+std::optional<Text> LastTripKeeper::tripChanged(const LegTable& table, const PointTags& tags) {
+  names_.clear();
+  for (const PointTag& tag : tags) names_.push_back(nameForFile(tag.name));
+  std::optional<Text> note = tripChanged(table);
+  names_.clear();
+  return note;
 }
 
 }  // namespace rp

@@ -149,10 +149,14 @@ class LastTripKeeper : public TripKeeper {
   LastTripKeeper(RouteFiles& files, XmlLibrary& xml, const SlotPositions& positions,
                  std::string routeName);
   std::optional<Text> tripChanged(const LegTable& table) override;
+  // The world run's trip keeps the names typed; a point without one has an
+  // empty name, so that --last shows no name the sailor did not give.
+  std::optional<Text> tripChanged(const LegTable& table, const PointTags& tags) override;
 
  private:
   RouteFiles& files_;
   XmlLibrary& xml_;
+  std::vector<std::optional<std::string>> names_;
   const SlotPositions& positions_;
   std::string routeName_;
   std::optional<std::string> kept_;

@@ -293,5 +293,28 @@ TEST(LastTripKeeperTest, KeepsEachChangedTripAsANewGpxFile) {
   EXPECT_EQ(files.lastTrips.size(), 2U);
 }
 
+TEST(LastTripKeeperTest, KeepsTheNamesTypedAndGivesNoneOfItsOwn) {
+  testing::FakeRouteFiles files;
+  testing::LinkedXmlLibrary xml;
+  WorldFormPositions positions;
+  LastTripKeeper keeper(files, xml, positions, "Last trip");
+  TripState state;
+  for (int leg = 0; leg < 2; ++leg) {
+    state.legs[leg].entered = true;
+    state.legs[leg].latDegrees = static_cast<float>(41 + leg);
+    state.legs[leg].latitude = static_cast<float>(41 + leg);
+    state.legs[leg].lonDegrees = static_cast<float>(71 - leg);
+    state.legs[leg].longitude = static_cast<float>(71 - leg);
+  }
+  state.tags.at(1).name = "\x90tretat";
+  keeper.tripChanged(state.legs, state.tags);
+  ASSERT_EQ(files.lastTrips.size(), 1U);
+  const auto back = GpxDocument::load(linkedXmlCalls(), files.lastTrips[0], "last", std::nullopt);
+  ASSERT_TRUE(back.document) << back.refusal;
+  const PointTags names = routeTags(*back.document);
+  EXPECT_EQ(names.at(0).name, "");
+  EXPECT_EQ(names.at(1).name, "\x90tretat");
+}
+
 }  // namespace
 }  // namespace rp
