@@ -16,6 +16,11 @@ namespace rp {
 
 namespace {
 
+// The plan's options and a route file are the world run's: they bring it.
+bool worldRun(const Settings& settings, const RouteStart* route) {
+  return settings.world || settings.planned() || route != nullptr;
+}
+
 // Everything of one run, built in the order the parts need each other. The
 // end is built first and only bound to the console, its screen and the
 // channel table, so that every part below can end the program through it.
@@ -32,13 +37,15 @@ class Program {
         end_(console_, screen_, roles.keyboard, roles.handles, roles.process, channels_),
         screen_(roles.screen, end_),
         console_(screen_, roles.tone, roles.handles),
-        channels_(roles.devices, end_),
+        printoutEnding_(end_),
+        // A failed printout ends the default run; the world run tells it
+        // and goes on.
+        channels_(roles.devices,
+                  worldRun(settings, route) ? static_cast<ProgramEnding&>(printoutEnding_) : end_),
         input_(console_, screen_, roles.keyboard, roles.handles, end_),
         pager_(console_, screen_, roles.keyboard, roles.handles, end_),
         arithmetic_(end_),
-        // The plan's options and a route file are the world run's: they
-        // bring it.
-        world_(settings.world || settings.planned() || route != nullptr),
+        world_(worldRun(settings, route)),
         dialogue_(console_, input_, channels_, arithmetic_, end_,
                   world_ ? PositionForm::kWorld : PositionForm::kFixed, &plan_, &zone_) {}
 
@@ -64,22 +71,42 @@ class Program {
       // Its points were checked when the file was opened: each is taken.
       LegTable route{};
       loadRoute(*route_->document, route, arithmetic_);
+      if (route_->last) {
+        loadLegsPastGap(*route_->document, route, arithmetic_);
+      }
       const PointTags tags = routeTags(*route_->document);
       dialogue_.startWith(route, tags);
       routeKeeper_.emplace(route_->document, *files_->xml.calls(), *route_->file, positions,
                            route_->name, settings_.routeName);
       routeKeeper_->loaded(route);
       // A speed or departure given for the route is the route's from now
-      // on, in the file as OpenCPN keeps it. A note of a failed save waits
-      // for the next change, which tries again.
-      if (writeRoutePlan(*route_->document, settings_, plan_) && route_->file->existed()) {
+      // on, in the file as OpenCPN keeps it; the last trip keeps the whole
+      // plan. A note of a failed save waits for the next change, which
+      // tries again.
+      bool planChanged = false;
+      if (route_->last) {
+        routeKeeper_->keepLegsPastGap();
+        planChanged = writeKeptPlan(*route_->document, plan_);
+      } else {
+        planChanged = writeRoutePlan(*route_->document, settings_, plan_);
+      }
+      if (planChanged && route_->file->existed()) {
         routeKeeper_->tripChanged(route, tags);
       }
       keeper = &*routeKeeper_;
+      // What was opened is said at a terminal; piped output keeps its bytes.
+      if (handles_.outputIsConsole()) {
+        dialogue_.startWithLines({startLine(*route_)});
+      }
+      // The file on disk follows every change: Delete all asks first.
+      if (!route_->last) {
+        dialogue_.confirmDeleteOf(consoleText(route_->name));
+      }
     }
     if (handles_.inputIsKeyboard() && (route_ == nullptr || !route_->last)) {
       lastKeeper_.emplace(files_->files, files_->xml, positions,
-                          route_ != nullptr ? route_->document->routeName() : "Last trip");
+                          route_ != nullptr ? route_->document->routeName() : "Last trip",
+                          [this](GpxDocument& document) { writeKeptPlan(document, plan_); });
       if (keeper != nullptr) {
         both_.emplace(*keeper, *lastKeeper_);
         keeper = &*both_;
@@ -106,6 +133,7 @@ class Program {
   ProgramEnd end_;
   ScreenModel screen_;
   Console console_;
+  PrintoutEnding printoutEnding_;
   ChannelTable channels_;
   PromptedInput input_;
   Pager pager_;

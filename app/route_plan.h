@@ -25,4 +25,13 @@ void readRoutePlan(const GpxDocument& document, const Settings& settings, TimeZo
 // extensions in OpenCPN's forms; true when that changed the route.
 bool writeRoutePlan(GpxDocument& document, const Settings& settings, const PassagePlan& plan);
 
+// The run's whole plan, kept in the last trip so that --last brings back the
+// same times: the speed and departure in OpenCPN's forms, and in the
+// program's own extensions the zone the departure was given in and the
+// variation. True when that changed the document.
+bool writeKeptPlan(GpxDocument& document, const PassagePlan& plan);
+// The kept zone and variation, where the command line gives neither; after
+// readRoutePlan, which reads the rest.
+void readKeptPlan(const GpxDocument& document, const Settings& settings, PassagePlan& plan);
+
 }  // namespace rp

@@ -24,6 +24,36 @@ std::string routeNameOf(const std::string& path) {
   return name;
 }
 
+namespace {
+
+std::string pointCount(std::size_t count, std::string_view what) {
+  return std::to_string(count) + " " + std::string(what) + (count == 1 ? "" : "s");
+}
+
+}  // namespace
+
+std::string startLine(const RouteStart& route) {
+  const std::string file = route.last ? "Last trip" : consoleText(route.name);
+  if (!route.file->existed()) {
+    return file + (route.last ? ": none kept yet, kept from the first change"
+                              : ": new file, made at the first change");
+  }
+  const GpxDocument& document = *route.document;
+  const std::string name = "\"" + consoleText(document.routeName()) + "\"";
+  switch (document.source()) {
+    case GpxSource::kRoute:
+      return file +
+             (document.routeName().empty() ? ": unnamed route, " : ": route " + name + ", ") +
+             pointCount(document.points().size(), "point");
+    case GpxSource::kWaypoints:
+      return file + ": " + pointCount(document.points().size(), "waypoint") + ", kept as route " +
+             name + " from the first change";
+    case GpxSource::kNothing:
+      break;
+  }
+  return file + ": no route yet, route " + name + " made at the first change";
+}
+
 RouteStart openRoute(TripFiles files, const Settings& settings) {
   RouteStart start;
   start.last = settings.last;

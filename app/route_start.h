@@ -31,6 +31,10 @@ struct RouteStart {
 // document, its route named after the file (or by --route).
 RouteStart openRoute(TripFiles files, const Settings& settings);
 
+// The line that tells at the start what the run opened:
+// `SydHob.gpx: route "Sydney to Hobart", 4 points`.
+std::string startLine(const RouteStart& route);
+
 // The file's name without its folder and its .gpx, a new route's name.
 std::string routeNameOf(const std::string& path);
 

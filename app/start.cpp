@@ -34,6 +34,9 @@ int startProgram(const Settings& settings, const StartRoles& roles) {
       return 2;
     }
     readRoutePlan(*route.document, settings, roles.zone, *plan);
+    if (route.last) {
+      readKeptPlan(*route.document, settings, *plan);
+    }
   }
 
   TripFiles files = roles.files;

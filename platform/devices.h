@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace rp {
@@ -31,6 +32,13 @@ class Devices {
   // Opens a device by its system name ("LPT1") for writing; nothing when it
   // cannot be opened.
   virtual std::unique_ptr<DeviceHandle> open(std::string_view systemName) = 0;
+  // The printer as the user named it ("lp:office", "/dev/lp0"), for a line
+  // that tells a failed printout.
+  virtual std::string userNameOf(std::string_view systemName) const {
+    return std::string(systemName);
+  }
+  // Why the last open gave nothing ("the print service does not answer").
+  virtual std::string whyNotOpened() const { return "it cannot be opened"; }
 };
 
 }  // namespace rp

@@ -178,6 +178,23 @@ bool ChannelTable::isOpen(int number) const {
          channels_[static_cast<std::size_t>(number)] != nullptr;
 }
 
+std::string ChannelTable::failureLine(std::string_view name, ErrorNumber number) const {
+  const std::optional<Printer> printer = printerOfDeviceName(name);
+  const std::string named =
+      printer ? devices_.userNameOf(systemNameOf(*printer)) : std::string(name);
+  if (number == ErrorNumber::kDeviceUnavailable) {
+    return "Printer " + named + " not available: " + devices_.whyNotOpened();
+  }
+  return "Printout to " + named + " failed: " + std::string(errorMessage(number));
+}
+
+void ChannelTable::abandonAll() {
+  closeAll();
+  for (PrinterState& printer : printers_) {
+    printer.column = 0;
+  }
+}
+
 const PrinterState& ChannelTable::printerState(Printer printer) const {
   return printers_[static_cast<std::size_t>(printer)];
 }

@@ -2,9 +2,11 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <memory_resource>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/devices.h"
@@ -94,6 +96,14 @@ class ChannelTable {
   bool isOpen(int number) const;
   const PrinterState& printerState(Printer printer) const;
 
+  // The one line that tells why a printout to the printer failed:
+  // "Printer lp:office not available: the print service does not answer".
+  std::string failureLine(std::string_view name, ErrorNumber number) const;
+  // After a failed printout that the run survives: every channel closed
+  // (what was sent is finished or cancelled), and the next printout starts
+  // at the printers' first column.
+  void abandonAll();
+
  private:
   // The record out of its slot, its device closed.
   DeviceWrite release(int number);
@@ -110,6 +120,29 @@ class ChannelTable {
   std::array<PrinterState, kPrinterCount> printers_{};
   // Index 0 is never bound.
   std::array<Record, kLastChannel + 1> channels_;
+};
+
+// What a printout that may fail without ending the run leaves by.
+struct PrintoutFailed {
+  ErrorNumber number;
+};
+
+// The ending of the printer's channels in runs where a failed printout is
+// told and the dialogue goes on: a failure leaves the printout by throwing
+// PrintoutFailed, caught where the printout was asked for.
+class PrintoutEnding : public ProgramEnding {
+ public:
+  explicit PrintoutEnding(ProgramEnding& program) : program_(program) {}
+  [[noreturn]] void failProgram(ErrorNumber number, FailureLocation) override {
+    throw PrintoutFailed{number};
+  }
+  [[noreturn]] void interruptProgram() override {
+    program_.interruptProgram();
+    std::abort();
+  }
+
+ private:
+  ProgramEnding& program_;
 };
 
 }  // namespace rp

@@ -1,6 +1,8 @@
 #include "trip/leg_entry.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "services/failure_sites.h"
 #include "services/number_from_text.h"
@@ -26,6 +28,10 @@ void refuseAnswer(Console& console) {
 
 void LegEntry::refuse() { refuseAnswer(console_); }
 
+int nextLeg(const LegTable& table) {
+  return table[0].entered ? std::min(countEnteredLegs(table) + 1, kLastLeg) : 0;
+}
+
 std::optional<int> LegEntry::legNumber(std::string_view legAnswer) {
   if (legAnswer.empty() || legAnswer.size() > 2) {
     return std::nullopt;
@@ -50,6 +56,15 @@ void LegEntry::enterLeg(std::string_view legAnswer) {
     return;
   }
   if (form_ == PositionForm::kWorld) {
+    // A route has no gaps: a leg past the next one is refused before its
+    // position is typed. A leg already filled may always be typed again.
+    const int next = nextLeg(table_);
+    if (*leg > next && !table_[*leg].entered) {
+      console_.beep();
+      console_.printLine("Leg " + std::to_string(*leg) + " would leave a gap: the next leg is " +
+                         std::to_string(next));
+      return;
+    }
     Text name = askWorldPosition(table_[*leg]);
     if (tags_ != nullptr && !name.empty())
       tags_->at(static_cast<std::size_t>(*leg)).name = std::move(name);

@@ -56,6 +56,10 @@ class LegEntry {
 void parsePosition(std::string_view line, LegSlot& slot, Arithmetic& arithmetic,
                    ProgramEnding& ending);
 
+// The leg a world run takes next without leaving a gap: 0 for an empty
+// trip, else the one after the unbroken run from 0.
+int nextLeg(const LegTable& table);
+
 // The refusal shared by leg entry and the another-run question.
 void refuseAnswer(Console& console);
 

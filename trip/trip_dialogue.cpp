@@ -1,6 +1,7 @@
 #include "trip/trip_dialogue.h"
 
 #include <array>
+#include <string>
 
 #include "services/ascii.h"
 #include "trip/leg_computation.h"
@@ -104,7 +105,10 @@ void TripDialogue::run() {
 void TripDialogue::start() {
   degreesToRadians_ = degreesToRadians(arithmetic_);
   console_.clearScreen();
-  for (std::size_t i = 0; i < kBanner.size(); ++i) {
+  // The start lines take the banner's last blank line, so that "leg:"
+  // stays where it is when there is one.
+  const std::size_t bannerLines = kBanner.size() - (startLines_.empty() ? 0 : 1);
+  for (std::size_t i = 0; i < bannerLines; ++i) {
     const bool formLine = i >= kFormLinesAt && i < kFormLinesAt + kWorldFormLines.size();
     const bool world = form_ == PositionForm::kWorld;
     const BannerLine& line = world && formLine            ? kWorldFormLines[i - kFormLinesAt]
@@ -113,6 +117,9 @@ void TripDialogue::start() {
     Text text(static_cast<std::size_t>(line.leadingBlanks), ' ');
     text += line.words;
     console_.printLine(text);
+  }
+  for (const Text& line : startLines_) {
+    console_.printLine(line);
   }
 }
 
@@ -190,6 +197,18 @@ TripDialogue::State TripDialogue::printoutQuestion() {
 }
 
 TripDialogue::State TripDialogue::printout() {
+  // Only a run whose printer channels may fail without ending it sees a
+  // failed printout here; the trip is untouched by one.
+  try {
+    printTable();
+  } catch (const PrintoutFailed& failed) {
+    channels_.abandonAll();
+    console_.printLine(channels_.failureLine(kPrinterName, failed.number));
+  }
+  return State::AnotherRun;
+}
+
+void TripDialogue::printTable() {
   // Opened before the title is asked: a printer that cannot be opened ends
   // the program before the title prompt.
   channels_.open(kPrinterName, kPrinterChannelNumber, std::nullopt, FileMode::kOutput);
@@ -204,7 +223,6 @@ TripDialogue::State TripDialogue::printout() {
     printTripTable(printer, title, table_, legCount_, ending_);
   }
   channels_.close(kPrinterChannelNumber);
-  return State::AnotherRun;
 }
 
 TripDialogue::State TripDialogue::anotherRun() {
@@ -216,6 +234,9 @@ TripDialogue::State TripDialogue::anotherRun() {
     return State::LegPrompt;
   }
   if (answered(answer, "D")) {
+    if (!deleteConfirmed()) {
+      return State::AnotherRun;
+    }
     // legCount stays: the next end of entry counts again.
     clearLegs(table_, legCount_);
     // The variations of the route's points went with them.
@@ -230,6 +251,24 @@ TripDialogue::State TripDialogue::anotherRun() {
   }
   refuseAnswer(console_);
   return State::AnotherRun;
+}
+
+bool TripDialogue::deleteConfirmed() {
+  if (!deleteConfirmedFor_) {
+    return true;
+  }
+  const int points = table_[0].entered ? countEnteredLegs(table_) + 1 : 0;
+  if (points == 0) {
+    return true;
+  }
+  const Text question = "Delete all " + std::to_string(points) +
+                        (points == 1 ? " point" : " points") + " of " + *deleteConfirmedFor_ +
+                        " (y/n)";
+  if (answered(answers_.itemInput(question, true), "Y")) {
+    return true;
+  }
+  console_.printLine("Nothing deleted");
+  return false;
 }
 
 void TripDialogue::tripChanged() {

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "services/answers.h"
 #include "services/console.h"
@@ -51,6 +52,11 @@ class TripDialogue {
   // The world run's table goes through the pager, which stops it at each
   // screenful at a terminal.
   void pageTablesWith(Pager& pager) { pager_ = &pager; }
+  // Lines shown under the banner, in its last blank line and below it, at
+  // the start of the run (what a route-file run opened).
+  void startWithLines(std::vector<Text> lines) { startLines_ = std::move(lines); }
+  // Delete all asks first, naming the file whose points would go.
+  void confirmDeleteOf(Text fileName) { deleteConfirmedFor_ = std::move(fileName); }
 
   const LegTable& legs() const { return table_; }
   int legCount() const { return legCount_; }
@@ -81,6 +87,8 @@ class TripDialogue {
   void takeState(const TripState& state);
   // A change of the world run's trip, into its history.
   void recordChange();
+  bool deleteConfirmed();
+  void printTable();
 
   Console& console_;
   Answers& answers_;
@@ -99,6 +107,8 @@ class TripDialogue {
   TripEditor editor_;
   TripKeeper* keeper_ = nullptr;
   Pager* pager_ = nullptr;
+  std::vector<Text> startLines_;
+  std::optional<Text> deleteConfirmedFor_;
   int legCount_ = 0;
   // kDegreesToRadians: set once at start-up, read by every computation.
   float degreesToRadians_ = 0.0F;

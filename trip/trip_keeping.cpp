@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <string_view>
 #include <utility>
 
 #include "services/name_text.h"
@@ -28,17 +29,6 @@ std::string sixDecimals(double value) {
       std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
   std::string text(buffer, result.ptr);
   return text == "-0.000000" ? "0.000000" : text;
-}
-
-// A file name for a line on the console: its code page has other glyphs
-// above 127, and control bytes are not written.
-Text consoleName(std::string_view name) {
-  Text text;
-  for (const char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    text += byte < 32 || byte >= 127 ? '?' : c;
-  }
-  return text;
 }
 
 std::vector<PlannedPoint> newPoints(const LegTable& table, int length,
@@ -79,6 +69,11 @@ std::optional<ChartDegrees> FixedFormPositions::degreesOf(const LegSlot& slot) c
     east += 360.0;
   }
   return ChartDegrees{north, east};
+}
+
+bool FixedFormPositions::holdsPosition(const LegSlot& slot) const {
+  return slot.latDegrees != 0.0F || slot.latMinutes != 0.0F || slot.lonDegrees != 0.0F ||
+         slot.lonMinutes != 0.0F;
 }
 
 int WorldFormPositions::routeLength(const LegTable& table) const {
@@ -141,6 +136,65 @@ PointTags routeTags(const GpxDocument& document) {
   return tags;
 }
 
+namespace {
+
+constexpr std::string_view kLegsPastGap = "legs_past_gap";
+
+}  // namespace
+
+std::string legsPastGapText(const LegTable& table, const SlotPositions& positions) {
+  std::string text;
+  for (int leg = positions.routeLength(table); leg <= kLastLeg; ++leg) {
+    if (!positions.holdsPosition(table[leg])) {
+      continue;
+    }
+    const std::optional<ChartDegrees> at = positions.degreesOf(table[leg]);
+    if (!at) {
+      continue;  // no chart holds it, as for the route's own legs
+    }
+    text += (text.empty() ? "" : " ") + std::to_string(leg) + "," + gpxLatitude(at->north) + "," +
+            gpxLongitude(at->east);
+  }
+  return text;
+}
+
+void loadLegsPastGap(const GpxDocument& document, LegTable& table, Arithmetic& arithmetic) {
+  const std::optional<std::string> text = document.routeExtension(kOwnNamespace, kLegsPastGap);
+  if (!text) {
+    return;
+  }
+  std::size_t at = 0;
+  while (at < text->size()) {
+    const std::size_t end = std::min(text->find_first_of(" \t\r\n", at), text->size());
+    const std::string_view item = std::string_view(*text).substr(at, end - at);
+    at = end + 1;
+    const std::size_t first = item.find(',');
+    const std::size_t second = item.find(',', first == std::string_view::npos ? first : first + 1);
+    if (first == std::string_view::npos || second == std::string_view::npos) {
+      continue;
+    }
+    int leg = -1;
+    const auto [rest, error] = std::from_chars(item.data(), item.data() + first, leg);
+    const std::optional<double> north = gpxDecimal(item.substr(first + 1, second - first - 1));
+    const std::optional<double> east = gpxDecimal(item.substr(second + 1));
+    if (error != std::errc() || rest != item.data() + first || !north || !east ||
+        leg < static_cast<int>(document.points().size()) || leg > kLastLeg) {
+      continue;
+    }
+    if (const std::optional<WorldPosition> position =
+            parseWorldPosition(worldTextOf(*north, *east))) {
+      storeWorldPosition(*position, table[leg], arithmetic);
+    }
+  }
+}
+
+void keepLegsPastGap(GpxDocument& document, const LegTable& table, const SlotPositions& positions) {
+  const std::string text = legsPastGapText(table, positions);
+  if (!text.empty() || document.routeExtension(kOwnNamespace, kLegsPastGap)) {
+    document.setRouteExtension(kOwnNamespace, kOwnPrefix, kLegsPastGap, text);
+  }
+}
+
 bool samePosition(const LegSlot& a, const LegSlot& b) {
   return a.entered == b.entered && sameBits(a.latDegrees, b.latDegrees) &&
          sameBits(a.latMinutes, b.latMinutes) && sameBits(a.latitude, b.latitude) &&
@@ -155,6 +209,21 @@ bool samePositions(const LegTable& a, const LegTable& b) {
     }
   }
   return true;
+}
+
+Text consoleText(std::string_view text) {
+  Text shown;
+  bool inSequence = false;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    // A UTF-8 character beyond ASCII is one '?', not one per byte.
+    if (byte >= 0x80 && byte < 0xC0 && inSequence) {
+      continue;
+    }
+    inSequence = byte >= 0x80;
+    shown += byte < 32 || byte >= 127 ? '?' : c;
+  }
+  return shown;
 }
 
 std::string gpxLatitude(double north) { return sixDecimals(north); }
@@ -276,24 +345,31 @@ std::optional<Text> RouteFileKeeper::tripChanged(const LegTable& table, const Po
   }
   document_->setPoints(planned, names);
   points_ = std::move(kept);
+  if (legsPastGap_) {
+    rp::keepLegsPastGap(*document_, table, positions_);
+  }
 
   const std::optional<std::string> bytes = document_->serialize();
   if (!bytes) {
-    return "Route not saved to " + consoleName(name_) + ": the XML library cannot write it";
+    return "Route not saved to " + consoleText(name_) + ": the XML library cannot write it";
   }
   if (saved_ && *saved_ == *bytes) {
     return std::nullopt;
   }
   if (const std::optional<std::string> why = file_.save(*bytes)) {
-    return "Route not saved to " + consoleName(name_) + ": " + consoleName(*why);
+    return "Route not saved to " + consoleText(name_) + ": " + consoleText(*why);
   }
   saved_ = bytes;
   return std::nullopt;
 }
 
 LastTripKeeper::LastTripKeeper(RouteFiles& files, XmlLibrary& xml, const SlotPositions& positions,
-                               std::string routeName)
-    : files_(files), xml_(xml), positions_(positions), routeName_(std::move(routeName)) {}
+                               std::string routeName, Extras extras)
+    : files_(files),
+      xml_(xml),
+      positions_(positions),
+      routeName_(std::move(routeName)),
+      extras_(std::move(extras)) {}
 
 std::optional<Text> LastTripKeeper::tripChanged(const LegTable& table) {
   const XmlCalls* calls = xml_.calls();
@@ -311,6 +387,10 @@ std::optional<Text> LastTripKeeper::tripChanged(const LegTable& table) {
     return std::nullopt;
   }
   document->setPoints(planned, names_);
+  keepLegsPastGap(*document, table, positions_);
+  if (extras_) {
+    extras_(*document);
+  }
   std::optional<std::string> bytes = document->serialize();
   if (bytes && bytes != kept_) {
     files_.keepLastTrip(*bytes);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,6 +35,8 @@ class SlotPositions {
   // Nothing when the slot holds no position a chart can (a latitude past
   // 90 degrees).
   virtual std::optional<ChartDegrees> degreesOf(const LegSlot& slot) const = 0;
+  // Whether anything was typed into the slot.
+  virtual bool holdsPosition(const LegSlot& slot) const = 0;
 };
 
 // The slots of the default run: the trip is slot 0 and the filled slots
@@ -42,6 +45,8 @@ class FixedFormPositions : public SlotPositions {
  public:
   int routeLength(const LegTable& table) const override;
   std::optional<ChartDegrees> degreesOf(const LegSlot& slot) const override;
+  // A leg typed past a gap, on the equator or the meridian too.
+  bool holdsPosition(const LegSlot& slot) const override;
 };
 
 // The slots of the world run: a slot is in the trip once a position was
@@ -50,7 +55,26 @@ class WorldFormPositions : public SlotPositions {
  public:
   int routeLength(const LegTable& table) const override;
   std::optional<ChartDegrees> degreesOf(const LegSlot& slot) const override;
+  bool holdsPosition(const LegSlot& slot) const override { return slot.entered; }
 };
+
+// The program's own extensions in the files it keeps: what GPX has no
+// element for.
+inline constexpr std::string_view kOwnNamespace = "urn:routeplotter:gpx:1";
+inline constexpr std::string_view kOwnPrefix = "routeplotter";
+
+// The legs typed after the route's end, past a gap (the default run takes
+// leg 5 with leg 3 empty): "5,41.250000,-71.000000 7,...", blank when none.
+// A GPX route has no gaps, so the last trip keeps them in its route's
+// extensions.
+std::string legsPastGapText(const LegTable& table, const SlotPositions& positions);
+// Stores the legs of the document's legs-past-gap extension into their
+// slots, as if typed in the world run; one that names a slot of the route,
+// no leg, or no position is left out.
+void loadLegsPastGap(const GpxDocument& document, LegTable& table, Arithmetic& arithmetic);
+// Writes the extension of the table's legs past a gap into the document,
+// when there are any or the document had some.
+void keepLegsPastGap(GpxDocument& document, const LegTable& table, const SlotPositions& positions);
 
 // The world run's text of a point, to the hundredth of a minute:
 // "41 30.00N 071 00.00W".
@@ -86,6 +110,11 @@ class TripKeeper {
 bool samePosition(const LegSlot& a, const LegSlot& b);
 bool samePositions(const LegTable& a, const LegTable& b);
 
+// A file or route name for a line on the console: control bytes are not
+// written, and a character beyond ASCII (whose byte the console's code page
+// shows as another glyph) is a '?'.
+Text consoleText(std::string_view text);
+
 // Chart degrees as GPX writes them: six decimals (a tenth of a metre), in
 // every locale; a longitude of 180 east is written -180, as the schema has
 // it.
@@ -110,6 +139,8 @@ class RouteFileKeeper : public TripKeeper {
   // keeps its point's coordinates exactly as the file writes them. Point i
   // is id i.
   void loaded(const LegTable& table);
+  // The file is the last trip: the legs past a gap are kept with the route.
+  void keepLegsPastGap() { legsPastGap_ = true; }
 
   // Slot i stands for the point in the route's place i.
   std::optional<Text> tripChanged(const LegTable& table) override;
@@ -140,14 +171,19 @@ class RouteFileKeeper : public TripKeeper {
   std::vector<KeptPoint> wholePoints_;
   std::optional<std::string> saved_;  // the file's bytes, when it has any
   int nextOwnId_ = -2;                // for points told by place alone
+  bool legsPastGap_ = false;
 };
 
 // The last trip, kept in the user's state folder: a GPX 1.1 file of the
 // trip alone, written the same way. Nothing is ever said about it.
 class LastTripKeeper : public TripKeeper {
  public:
+  // Writes what the run keeps beyond the points (its passage plan) into
+  // each new document.
+  using Extras = std::function<void(GpxDocument&)>;
+
   LastTripKeeper(RouteFiles& files, XmlLibrary& xml, const SlotPositions& positions,
-                 std::string routeName);
+                 std::string routeName, Extras extras = {});
   std::optional<Text> tripChanged(const LegTable& table) override;
   // The world run's trip keeps the names typed; a point without one has an
   // empty name, so that --last shows no name the sailor did not give.
@@ -159,6 +195,7 @@ class LastTripKeeper : public TripKeeper {
   std::vector<std::optional<std::string>> names_;
   const SlotPositions& positions_;
   std::string routeName_;
+  Extras extras_;
   std::optional<std::string> kept_;
 };
 

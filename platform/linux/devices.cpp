@@ -7,6 +7,8 @@
 
 #include <array>
 #include <cerrno>
+#include <cstring>
+#include <string>
 #include <utility>
 
 #include "platform/linux/queue_device.h"
@@ -92,7 +94,7 @@ class LinuxDeviceHandle : public DeviceHandle {
   bool unflushed_ = false;
 };
 
-std::unique_ptr<DeviceHandle> openPath(const std::string& path) {
+std::unique_ptr<DeviceHandle> openPath(const std::string& path, std::string& why) {
   // Made before the node is opened, so that every refusal below closes it.
   auto handle = std::make_unique<LinuxDeviceHandle>();
   // A device node or a named pipe is written synchronously; a regular file
@@ -102,6 +104,7 @@ std::unique_ptr<DeviceHandle> openPath(const std::string& path) {
   // kind once open was swapped meanwhile, and is refused.
   struct stat named {};
   if (::stat(path.c_str(), &named) != 0) {
+    why = std::strerror(errno);
     return nullptr;
   }
   const bool regularFile = S_ISREG(named.st_mode);
@@ -114,23 +117,44 @@ std::unique_ptr<DeviceHandle> openPath(const std::string& path) {
                                   (regularFile ? 0 : O_SYNC));
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
+    why = errno == ENXIO && S_ISFIFO(named.st_mode) ? "nothing reads the named pipe"
+                                                    : std::strerror(errno);
     return nullptr;
   }
   handle->adopt(fd, regularFile);
   struct stat node {};
   if (::fstat(fd, &node) != 0 || S_ISDIR(node.st_mode) || S_ISREG(node.st_mode) != regularFile) {
+    why = "it is no printer";
     return nullptr;
   }
   // Writes wait for the printer like any other write.
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    why = std::strerror(errno);
     return nullptr;
   }
   // Two printouts never interleave on one printer.
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    why = "another printout is under way";
     return nullptr;
   }
   return handle;
+}
+
+std::string whyNoQueue(QueueLookup lookup) {
+  switch (lookup) {
+    case QueueLookup::kNotAccepting:
+      return "the queue does not accept jobs";
+    case QueueLookup::kMissing:
+      return "the print service has no such queue";
+    case QueueLookup::kNoDefault:
+      return "the print service has no default queue";
+    case QueueLookup::kNoAnswer:
+      return "the print service does not answer";
+    case QueueLookup::kAccepting:
+      break;
+  }
+  return "it cannot be opened";
 }
 
 }  // namespace
@@ -182,16 +206,18 @@ std::chrono::milliseconds LinuxDevices::serviceLimit() const {
 }
 
 std::unique_ptr<DeviceHandle> LinuxDevices::open(std::string_view systemName) {
+  why_ = "it cannot be opened";
   const std::optional<PrinterRoute> route = routeOf(systemName);
   if (!route) {
     return nullptr;
   }
   switch (route->kind) {
     case PrinterRoute::Kind::kPath:
-      return openPath(route->path);
+      return openPath(route->path, why_);
     case PrinterRoute::Kind::kQueue: {
       FoundQueue found = findPrintQueue(printClients_, route->queue, serviceLimit());
       if (found.lookup != QueueLookup::kAccepting) {
+        why_ = whyNoQueue(found.lookup);
         return nullptr;
       }
       return openQueueJob(std::move(found.client));
@@ -207,18 +233,36 @@ std::unique_ptr<DeviceHandle> LinuxDevices::open(std::string_view systemName) {
           return openQueueJob(std::move(found.client));
         case QueueLookup::kNotAccepting:
         case QueueLookup::kMissing:
+          why_ = whyNoQueue(found.lookup);
           return nullptr;
         case QueueLookup::kNoDefault:
         case QueueLookup::kNoAnswer:
           break;
       }
       found.client.reset();
-      return openPath(route->path);
+      std::unique_ptr<DeviceHandle> node = openPath(route->path, why_);
+      if (!node) {
+        why_ = whyNoQueue(found.lookup) + ", and " + route->path + ": " + why_;
+      }
+      return node;
     }
     case PrinterRoute::Kind::kBadQueueName:
+      why_ = "that names no print queue";
       break;
   }
   return nullptr;
 }
+
+std::string LinuxDevices::userNameOf(std::string_view systemName) const {
+  for (const PrinterNode& node : kPrinterNodes) {
+    if (node.systemName == systemName) {
+      // Unset, the printer is the system's own name: the reason tells the rest.
+      return environment_(node.variable).value_or(std::string(systemName));
+    }
+  }
+  return std::string(systemName);
+}
+
+std::string LinuxDevices::whyNotOpened() const { return why_; }
 
 }  // namespace rp

@@ -45,6 +45,8 @@ class LinuxDevices : public Devices {
   // itself comes with the first byte); nothing when the service cannot be
   // reached, has no such queue or the queue refuses jobs.
   std::unique_ptr<DeviceHandle> open(std::string_view systemName) override;
+  std::string userNameOf(std::string_view systemName) const override;
+  std::string whyNotOpened() const override;
 
   // Nothing for a name that is no printer.
   std::optional<PrinterRoute> routeOf(std::string_view systemName) const;
@@ -56,6 +58,7 @@ class LinuxDevices : public Devices {
 
   EnvironmentLookup environment_;
   PrintClientFactory printClients_;
+  std::string why_;
 };
 
 }  // namespace rp

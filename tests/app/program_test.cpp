@@ -314,7 +314,7 @@ TEST_F(ProgramTest, AWorldSessionInStreamModeWritesExactlyTheseBytes) {
 
 TEST_F(ProgramTest, AWorldRunThatEndsAtThePositionPromptReportsThePastEnd) {
   // Refused lines never lead back to "leg:": the input runs out at the prompt.
-  bothRedirected("1\n91N 71W\n");
+  bothRedirected("0\n91N 71W\n");
   EXPECT_EQ(run(worldRun()), -1);
   const std::regex report(
       "latitude longitude : 91N 71W\r\nInput not valid - try again\r\nlatitude longitude : "

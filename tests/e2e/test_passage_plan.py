@@ -380,7 +380,7 @@ class RouteFiles(unittest.TestCase):
     def test_the_points_variations_go_with_the_points(self):
         name = self.write("bermuda.gpx", route_file(NEWPORT_TO_BERMUDA, "", ["345.5"]))
         legs = world_script(NEWPORT_TO_BERMUDA[:2])
-        result = run_stream(lines_input("q", "n", "n", "d") + legs, args=[name], env=self.env)
+        result = run_stream(lines_input("q", "n", "n", "d", "y") + legs, args=[name], env=self.env)
         self.assertEqual(result.returncode, 0, result.stderr)
         text = result.stdout.decode("latin-1")
         headers = [line for line in text.split("\r\n") if line.startswith("Leg Latitude")]

@@ -233,7 +233,7 @@ class RouteFile(Folder):
         result = self.run_program(["new.gpx"], QUIT)
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertFalse(os.path.exists(self.path("new.gpx")))
-        self.run_program(["new.gpx"], ["0", "41 30N 71W", "q", "n", "n", "d"] + QUIT)
+        self.run_program(["new.gpx"], ["0", "41 30N 71W", "q", "n", "n", "d", "y"] + QUIT)
         root = ET.parse(self.path("new.gpx")).getroot()
         route = root.find(GPX11 + "rte")
         self.assertEqual(route.find(GPX11 + "name").text, "new")

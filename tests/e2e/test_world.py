@@ -142,7 +142,7 @@ class WorldStream(unittest.TestCase):
         self.assertTrue(all(len(line) < 80 for line in lines))
 
     def test_a_refusal_at_the_end_of_the_input_is_the_past_end_failure(self):
-        result = world_session("1", "91N 71W")
+        result = world_session("0", "91N 71W")
         self.assertEqual(result.returncode, 255)
         self.assertRegex(result.stdout, re.escape(b"91N 71W\r\n" + REFUSAL + PROMPT) +
                          rb"\r\nInput past end of file in module WPT      at address "
@@ -151,7 +151,7 @@ class WorldStream(unittest.TestCase):
     def test_every_byte_at_the_position_prompt_is_a_position_or_the_refusal(self):
         for value in range(256):
             with self.subTest(byte=value):
-                result = run_stream(b"1\n" + bytes([value]) + b"\n41N 71W\nq\nn\nn\nq\n",
+                result = run_stream(b"0\n" + bytes([value]) + b"\n41N 71W\nq\nn\nn\nq\n",
                                     timeout=10, args=WORLD)
                 self.assertEqual(result.returncode, 0)
                 self.assertNotIn(REPORT, result.stdout)
@@ -162,7 +162,7 @@ class WorldStream(unittest.TestCase):
                 self.assertTrue(result.stdout.endswith(b"Another run: Edit data, Delete all "
                                                        b"prior data, or Quit (e/d/q)? q\r\n"))
                 # The good line after it is always taken.
-                self.assertEqual(table_rows(result.stdout)[1][4:27], "41~00.00'N  071~00.00'W")
+                self.assertEqual(table_rows(result.stdout)[0][4:27], "41~00.00'N  071~00.00'W")
 
     def test_every_length_up_to_the_line_limit_is_a_position_or_the_refusal(self):
         rng = random.Random(18)
@@ -176,7 +176,7 @@ class WorldStream(unittest.TestCase):
             for length in range(1, 256):
                 with self.subTest(pattern=pattern[:10], length=length):
                     # Taken, the good line after it is a refused leg number.
-                    result = run_stream(b"1\n" + line[:length] + b"\n41N 71W\nq\nn\nn\nq\n",
+                    result = run_stream(b"0\n" + line[:length] + b"\n41N 71W\nq\nn\nn\nq\n",
                                         timeout=10, args=WORLD)
                     self.assertEqual(result.returncode, 0)
                     self.assertNotIn(REPORT, result.stdout)

@@ -15,8 +15,9 @@ namespace rp::testing {
 // fail with a reason.
 class FakeRouteFile : public RouteFile {
  public:
-  explicit FakeRouteFile(std::optional<std::string> contents = std::nullopt)
-      : existed_(contents.has_value()), contents_(contents.value_or("")) {}
+  explicit FakeRouteFile(std::optional<std::string> contents = std::nullopt,
+                         std::vector<std::string>* record = nullptr)
+      : existed_(contents.has_value()), contents_(contents.value_or("")), record_(record) {}
   bool existed() const override { return existed_; }
   const std::string& contents() const override { return contents_; }
   std::optional<std::string> save(std::string_view bytes) override {
@@ -25,6 +26,9 @@ class FakeRouteFile : public RouteFile {
       return failWith;
     }
     saves.emplace_back(bytes);
+    if (record_ != nullptr) {
+      record_->emplace_back(bytes);
+    }
     return std::nullopt;
   }
 
@@ -35,6 +39,7 @@ class FakeRouteFile : public RouteFile {
  private:
   bool existed_;
   std::string contents_;
+  std::vector<std::string>* record_;
 };
 
 class FakeRouteFiles : public RouteFiles {
@@ -45,7 +50,8 @@ class FakeRouteFiles : public RouteFiles {
       return OpenedRouteFile{nullptr, std::string(path) + ": " + *refusal};
     }
     auto file = std::make_unique<FakeRouteFile>(
-        it == files.end() ? std::nullopt : std::optional<std::string>(it->second));
+        it == files.end() ? std::nullopt : std::optional<std::string>(it->second),
+        &saved[std::string(path)]);
     opened = file.get();
     return OpenedRouteFile{std::move(file), {}};
   }
@@ -63,7 +69,10 @@ class FakeRouteFiles : public RouteFiles {
   std::optional<std::string> refusal;
   std::optional<std::string> lastTrip = "/state/routeplotter/last.gpx";
   std::vector<std::string> lastTrips;
+  // Only while the run that opened it holds it.
   FakeRouteFile* opened = nullptr;
+  // Every save of each file, by path, kept after its run has ended.
+  std::map<std::string, std::vector<std::string>> saved;
 };
 
 }  // namespace rp::testing

@@ -209,6 +209,9 @@ class WorldLegEntry : public LegEntryTest {
 };
 
 TEST_F(WorldLegEntry, ARefusedPositionIsAskedAgainAtTheSamePromptAndChangesNothing) {
+  for (int leg = 0; leg < 3; ++leg) {
+    table[leg].entered = true;
+  }
   table[3] = LegSlot{1, 1, 1, 1, 1, 1, 7, 8, 9};
   const LegTable before = table;
   answers.add("41 60.00N 71 00.00W");
@@ -250,6 +253,7 @@ TEST_F(WorldLegEntry, AWrongLegNumberIsRefusedAsInTheFixedForm) {
 }
 
 TEST_F(WorldLegEntry, TheEquatorFillsASlot) {
+  table[0].entered = true;
   answers.add("0 00.00N 80 00.00W");
   world.enterLeg("1");
   EXPECT_EQ(table[1].latitude, 0.0F);
@@ -264,6 +268,8 @@ TEST_F(WorldLegEntry, TheEquatorFillsASlot) {
 }
 
 TEST_F(WorldLegEntry, TheFixedFormLineMeansNorthAndWest) {
+  table[0].entered = true;
+  table[1].entered = true;
   answers.add("452130 072045");
   world.enterLeg("2");
   EXPECT_EQ(table[2].latitude, 45.355F);

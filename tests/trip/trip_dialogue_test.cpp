@@ -39,16 +39,26 @@ struct DialogueFakes {
 class DialogueTest : public ::testing::Test, public DialogueFakes {
  protected:
   // Runs the dialogue on the answers; true when run returned (Q was given).
-  bool runWith(std::vector<std::string> script) {
+  bool runDialogue(TripDialogue& which, std::vector<std::string> script) {
     for (auto& a : script) {
       answers.add(a);
     }
     try {
-      dialogue.run();
+      which.run();
       return true;
     } catch (const testing::AnswersExhausted&) {
       return false;
     }
+  }
+  bool runWith(std::vector<std::string> script) { return runDialogue(dialogue, std::move(script)); }
+
+  // How many rows of the screen show exactly this text.
+  int rowsShowing(const std::string& text) const {
+    int rows = 0;
+    for (int r = 1; r <= 25; ++r) {
+      rows += screen.trimmedRow(r) == text ? 1 : 0;
+    }
+    return rows;
   }
 
   int refusals() const { return static_cast<int>(tone.tones.size()); }
@@ -183,17 +193,7 @@ class WorldDialogueTest : public DialogueTest {
  protected:
   TripDialogue world{console, answers, channels, arithmetic, ending, PositionForm::kWorld};
 
-  bool runWorld(std::vector<std::string> script) {
-    for (auto& a : script) {
-      answers.add(a);
-    }
-    try {
-      world.run();
-      return true;
-    } catch (const testing::AnswersExhausted&) {
-      return false;
-    }
-  }
+  bool runWorld(std::vector<std::string> script) { return runDialogue(world, std::move(script)); }
 };
 
 TEST_F(WorldDialogueTest, TheBannerTellsTheWorldFormAndItsCommandsInTheSameRows) {
@@ -222,16 +222,145 @@ TEST_F(WorldDialogueTest, APositionOnTheEquatorIsALegOfTheTrip) {
 }
 
 TEST_F(WorldDialogueTest, DeleteEmptiesTheCountedLegsForTheWorldCountToo) {
-  EXPECT_TRUE(runWorld({"0", "0N 80W", "1", "1N 80W", "3", "3N 80W", "q", "n", "n", "d", "2",
-                        "2N 80W", "q", "n", "n", "q"}));
-  // After d, legs 0 and 1 are empty again; leg 2 alone does not make a trip.
+  EXPECT_TRUE(runWorld({"0", "0N 80W", "1", "1N 80W", "2", "2N 80W", "q", "n", "n", "d", "0",
+                        "5N 80W", "q", "n", "n", "q"}));
+  // After d, legs 1 and 2 are empty again; leg 0 alone is the trip.
   EXPECT_EQ(world.legCount(), 0);
+  EXPECT_TRUE(world.legs()[0].entered);
   EXPECT_FALSE(world.legs()[1].entered);
-  EXPECT_TRUE(world.legs()[3].entered);
+  EXPECT_FALSE(world.legs()[2].entered);
+}
+
+// A route has no gaps: a leg that would leave one is refused before its
+// position is asked, and the line names the leg to type next.
+struct GapCase {
+  const char* name;
+  std::vector<std::string> answers;
+  std::vector<std::string> prompts;
+  std::string line;  // the refusal's line, empty when there is none
+};
+
+class WorldGaps : public WorldDialogueTest, public ::testing::WithParamInterface<GapCase> {};
+
+TEST_P(WorldGaps, AreRefusedNamingTheNextLeg) {
+  const GapCase& c = GetParam();
+  std::vector<std::string> script = c.answers;
+  script.insert(script.end(), {"q", "n", "n", "q"});
+  EXPECT_TRUE(runWorld(script));
+  std::vector<std::string> prompts = c.prompts;
+  prompts.insert(prompts.end(), {L, E, R, A});
+  EXPECT_EQ(answers.prompts, prompts);
+  EXPECT_TRUE(c.line.empty() || rowsShowing(c.line) == 1) << c.line;
+  EXPECT_EQ(refusals(), c.line.empty() ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Legs, WorldGaps,
+    ::testing::Values(
+        GapCase{
+            "FirstLegBeforeTheOrigin", {"1"}, {L}, "Leg 1 would leave a gap: the next leg is 0"},
+        GapCase{"OneLegTooFar",
+                {"0", "0N 80W", "1", "1N 80W", "3"},
+                {L, P, L, P, L},
+                "Leg 3 would leave a gap: the next leg is 2"},
+        GapCase{"TheNextLegIsTaken", {"0", "0N 80W", "1", "1N 80W"}, {L, P, L, P}, ""},
+        GapCase{"AFilledLegIsRetyped",
+                {"0", "0N 80W", "1", "1N 80W", "0", "2N 80W"},
+                {L, P, L, P, L, P},
+                ""},
+        GapCase{
+            "TheLastLegOfAnEmptyTrip", {"50"}, {L}, "Leg 50 would leave a gap: the next leg is 0"}),
+    rp::testing::caseName);
+
+TEST_F(DialogueTest, TheDefaultRunTakesALegPastAGapAsSpecified) {
+  EXPECT_TRUE(runWith({"0", "413000 710000", "5", "411500 712000", "q", "n", "n", "q"}));
+  EXPECT_EQ(refusals(), 0);
+  EXPECT_EQ(dialogue.legs()[5].lonDegrees, 71.0F);
+}
+
+// Delete all on a route file asks first; only y deletes.
+struct DeleteCase {
+  const char* name;
+  std::string answer;
+  bool deleted;
+};
+
+class ConfirmedDelete : public WorldDialogueTest,
+                        public ::testing::WithParamInterface<DeleteCase> {};
+
+TEST_P(ConfirmedDelete, OnlyYesDeletes) {
+  world.confirmDeleteOf("SydHob.gpx");
+  const DeleteCase& c = GetParam();
+  EXPECT_TRUE(
+      runWorld({"0", "0N 80W", "1", "1N 80W", "q", "n", "n", "d", c.answer, "q", "n", "n", "q"}));
+  const std::string question = "Delete all 2 points of SydHob.gpx (y/n)? ";
+  const std::vector<std::string> afterDelete =
+      c.deleted ? std::vector<std::string>{L, E, R, A} : std::vector<std::string>{A};
+  std::vector<std::string> prompts = {L, P, L, P, L, E, R, A, question};
+  prompts.insert(prompts.end(), afterDelete.begin(), afterDelete.end());
+  // Not deleted, "q" answers the another-run question again and ends it.
+  EXPECT_EQ(answers.prompts, prompts);
+  EXPECT_EQ(rowsShowing("Nothing deleted"), c.deleted ? 0 : 1);
+  EXPECT_EQ(world.legs()[0].entered, !c.deleted);
+  EXPECT_EQ(world.legs()[1].entered, !c.deleted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, ConfirmedDelete,
+    ::testing::Values(DeleteCase{"Yes", "y", true}, DeleteCase{"CapitalYes", "Y", true},
+                      DeleteCase{"No", "n", false}, DeleteCase{"Empty", "", false},
+                      DeleteCase{"YesInFull", "yes", false}, DeleteCase{"Quit", "q", false}),
+    rp::testing::caseName);
+
+TEST_F(WorldDialogueTest, AnEmptyRouteIsDeletedWithoutAQuestion) {
+  world.confirmDeleteOf("SydHob.gpx");
+  EXPECT_TRUE(runWorld({"q", "n", "n", "d", "q", "n", "n", "q"}));
+  EXPECT_EQ(answers.prompts, (std::vector<std::string>{L, E, R, A, L, E, R, A}));
+}
+
+// In the world run a failed printout is one line and the dialogue goes on
+// at the next question, the trip untouched.
+class WorldPrintoutTest : public DialogueTest {
+ protected:
+  bool runWorld(std::vector<std::string> script) { return runDialogue(world, std::move(script)); }
+
+  PrintoutEnding printoutEnding{ending};
+  ChannelTable printers{devices, printoutEnding};
+  TripDialogue world{console, answers, printers, arithmetic, ending, PositionForm::kWorld};
+};
+
+TEST_F(WorldPrintoutTest, APrinterThatCannotBeOpenedIsToldBeforeTheTitle) {
+  devices.unavailable = {"LPT1"};
+  EXPECT_TRUE(runWorld({"0", "0N 80W", "q", "n", "y", "q"}));
+  EXPECT_EQ(answers.prompts, (std::vector<std::string>{L, P, L, E, R, A}));
+  EXPECT_EQ(rowsShowing("Printer LPT1 not available: it cannot be opened"), 1);
+  EXPECT_TRUE(world.legs()[0].entered);
+}
+
+TEST_F(WorldPrintoutTest, AFailureMidwayClosesThePrinterAndAnotherPrintoutCanBeAsked) {
+  testing::RecordingDevice& printer = devices.device("LPT1");
+  printer.failAt = 3;
+  printer.failure = DeviceWrite::kOutOfPaper;
+  EXPECT_TRUE(runWorld({"0", "0N 80W", "q", "n", "y", "first", "e", "q", "n", "y", "ab", "q"}));
+  EXPECT_EQ(answers.prompts, (std::vector<std::string>{L, P, L, E, R, T, A, L, E, R, T, A}));
+  EXPECT_EQ(printer.opens, 2);
+  EXPECT_EQ(printer.closes, 2);
+  EXPECT_FALSE(printer.open);
+  // The paper is still out at the second printout.
+  EXPECT_EQ(rowsShowing("Printout to LPT1 failed: Out of paper"), 2);
+  EXPECT_EQ(printer.bytes, "FIR");
+}
+
+TEST_F(WorldPrintoutTest, AFailedPrintoutLeavesThePrinterAtItsFirstColumn) {
+  testing::RecordingDevice& printer = devices.device("LPT1");
+  printer.failAt = 3;
+  EXPECT_FALSE(runWorld({"0", "0N 80W", "q", "n", "y", "first"}));
+  EXPECT_EQ(answers.prompts.back(), A);
+  EXPECT_EQ(printers.printerState(Printer::kLpt1).column, 0);
 }
 
 TEST_F(WorldDialogueTest, RefusalsStayAtThePositionPrompt) {
-  EXPECT_TRUE(runWorld({"1", "41 30.00N", "41 30.00N 71W", "q", "n", "n", "q"}));
+  EXPECT_TRUE(runWorld({"0", "41 30.00N", "41 30.00N 71W", "q", "n", "n", "q"}));
   EXPECT_EQ(answers.prompts, (std::vector<std::string>{L, P, P, L, E, R, A}));
   EXPECT_EQ(refusals(), 1);
 }

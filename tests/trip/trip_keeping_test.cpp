@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/fakes/fake_route_files.h"
+#include "tests/fakes/fakes.h"
 #include "tests/fakes/linked_xml.h"
 
 namespace rp {
@@ -265,13 +266,19 @@ TEST(FixedFormPositionsTest, NorthAndWestArePositiveAndTheTripIsCounted) {
   EXPECT_NEAR(positions.degreesOf(at(10.0F, 190.0F))->east, 170.0, 1e-4);
 }
 
-TEST(LastTripKeeperTest, KeepsEachChangedTripAsANewGpxFile) {
+// The last trip of a default run, its leg 0 typed.
+class LastTripTest : public ::testing::Test {
+ protected:
+  void SetUp() override { table[0] = at(41.5F, 71.0F); }
+
   testing::FakeRouteFiles files;
   testing::LinkedXmlLibrary xml;
   FixedFormPositions positions;
-  LastTripKeeper keeper(files, xml, positions, "Last trip");
+  LastTripKeeper keeper{files, xml, positions, "Last trip"};
   LegTable table{};
-  table[0] = at(41.5F, 71.0F);
+};
+
+TEST_F(LastTripTest, KeepsEachChangedTripAsANewGpxFile) {
   EXPECT_EQ(keeper.tripChanged(table), std::nullopt);
   EXPECT_EQ(keeper.tripChanged(table), std::nullopt);  // the same trip: once
   table[1] = at(42.0F, 70.0F);
@@ -314,6 +321,89 @@ TEST(LastTripKeeperTest, KeepsTheNamesTypedAndGivesNoneOfItsOwn) {
   const PointTags names = routeTags(*back.document);
   EXPECT_EQ(names.at(0).name, "");
   EXPECT_EQ(names.at(1).name, "\x90tretat");
+}
+
+// The default run takes legs past a gap; the last trip keeps them beside its
+// route, so that --last brings each back into the slot it was typed in.
+TEST_F(LastTripTest, LegsPastAGapAreKeptBesideTheRouteAndComeBackIntoTheirSlots) {
+  table[1] = at(42.0F, 70.5F);
+  table[5] = at(40.5F, 70.0F);
+  // Latitude 0 ends the default run's trip, but the longitude was typed.
+  table[7].lonDegrees = 10.0F;
+  table[7].longitude = 10.0F;
+  EXPECT_EQ(legsPastGapText(table, positions), "5,40.500000,-70.000000 7,0.000000,-10.000000");
+  keeper.tripChanged(table);
+  ASSERT_EQ(files.lastTrips.size(), 1U);
+
+  const auto back = GpxDocument::load(linkedXmlCalls(), files.lastTrips[0], "last", std::nullopt);
+  ASSERT_TRUE(back.document) << back.refusal;
+  EXPECT_EQ(back.document->points().size(), 2U);
+  testing::ThrowingEnding ending;
+  Arithmetic arithmetic{ending};
+  LegTable loaded{};
+  ASSERT_EQ(loadRoute(*back.document, loaded, arithmetic), std::nullopt);
+  loadLegsPastGap(*back.document, loaded, arithmetic);
+  EXPECT_TRUE(loaded[5].entered);
+  EXPECT_EQ(loaded[5].latitude, 40.5F);
+  EXPECT_EQ(loaded[5].longitude, 70.0F);  // west positive, as typed in either form
+  EXPECT_TRUE(loaded[7].entered);
+  EXPECT_EQ(loaded[7].longitude, 10.0F);
+  for (int leg : {2, 3, 4, 6, 8}) {
+    EXPECT_FALSE(loaded[leg].entered) << leg;
+  }
+
+  // Once the gap is filled the legs are the route's: none past it.
+  table[2] = at(41.0F, 70.2F);
+  table[3] = at(41.0F, 70.1F);
+  table[4] = at(40.8F, 70.0F);
+  keeper.tripChanged(table);
+  ASSERT_EQ(files.lastTrips.size(), 2U);
+  EXPECT_NE(files.lastTrips[1].find("<routeplotter:legs_past_gap>7,0.000000,-10.000000<"),
+            std::string::npos)
+      << files.lastTrips[1];
+}
+
+TEST(LegsPastGapTest, AnEntryThatNamesNoFreeSlotOrNoPositionIsLeftOut) {
+  struct Case {
+    const char* text;
+    int slot;  // the slot filled, or -1 for none
+  };
+  const Case cases[] = {{"5,40.5,-70", 5},   {" 6,1,2\n", 6},      {"1,40.5,-70", -1},
+                        {"51,40.5,-70", -1}, {"-3,40.5,-70", -1},  {"5,91,-70", -1},
+                        {"5,40.5", -1},      {"5,40.5,-70,1", -1}, {"5x,40.5,-70", -1},
+                        {"5,north,-70", -1}};
+  for (const Case& c : cases) {
+    const std::string file =
+        std::string(
+            R"(<gpx xmlns="http://www.topografix.com/GPX/1/1" version="1.1" creator="x">)") +
+        R"(<rte><extensions><routeplotter:legs_past_gap xmlns:routeplotter="urn:routeplotter:gpx:1">)" +
+        c.text +
+        R"(</routeplotter:legs_past_gap></extensions><rtept lat="1" lon="1"/><rtept lat="2" )"
+        R"(lon="1"/></rte></gpx>)";
+    const auto document = GpxDocument::load(linkedXmlCalls(), file, "last", std::nullopt);
+    ASSERT_TRUE(document.document) << document.refusal;
+    testing::ThrowingEnding ending;
+    Arithmetic arithmetic{ending};
+    LegTable table{};
+    loadLegsPastGap(*document.document, table, arithmetic);
+    for (int leg = 0; leg <= kLastLeg; ++leg) {
+      EXPECT_EQ(table[leg].entered, leg == c.slot) << c.text << " slot " << leg;
+    }
+  }
+}
+
+TEST(LastTripKeeperTest, WritesTheRunsExtrasIntoEachDocument) {
+  testing::FakeRouteFiles files;
+  testing::LinkedXmlLibrary xml;
+  FixedFormPositions positions;
+  LastTripKeeper keeper(files, xml, positions, "Last trip", [](GpxDocument& document) {
+    document.setRouteExtension("urn:x", "x", "speed", "6.50");
+  });
+  LegTable table{};
+  table[0] = at(41.5F, 71.0F);
+  keeper.tripChanged(table);
+  ASSERT_EQ(files.lastTrips.size(), 1U);
+  EXPECT_NE(files.lastTrips[0].find("<x:speed>6.50</x:speed>"), std::string::npos);
 }
 
 }  // namespace
