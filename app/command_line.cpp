@@ -1,97 +1,126 @@
 #include "app/command_line.h"
 
+#include <getopt.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 namespace rp {
 
 namespace {
 
-// One option. A row that stands alone must be the only argument (--help
-// and --version answer without a run, so nothing may come with them).
-// value: what the option's value is, as --help names it ("KNOTS"), or empty
-// for an option without one; a value follows as the next argument or after
-// "=".
-// shortName: the same option in one letter ("-h"), or empty.
-// help: its entry in --help (see HelpRow).
+// One option of the command line; a new option is one row of kOptions.
+// Options are matched by their whole name only: an abbreviation that works
+// today could name another option tomorrow.
 struct OptionRow {
-  std::string_view name;
-  std::string_view shortName;
-  bool standsAlone;
-  std::string_view value;
-  // Stores the option (and its value) in the settings; returns the reason
-  // the value is refused, or an empty text.
-  std::string (*apply)(Settings& settings, std::string_view value);
-  std::string_view help;
+  std::string_view name;  // "--speed"
+  char shortName = 0;     // 'h' for -h, or none
+  // --help and --version answer without a run: nothing may come with them.
+  bool standsAlone = false;
+  // A second value would silently replace the first (a second route name).
+  bool once = false;
+  // The value as --help names it ("KNOTS"), or empty for a switch; it
+  // follows as the next argument or after "=".
+  std::string_view value = {};
+  // The option with a right value, for the line that asks for one.
+  std::string_view example = {};
+  // Stores the option in the settings; returns the one-line refusal of a
+  // wrong value, or an empty text.
+  std::string (*apply)(Settings& settings, std::string_view value) = nullptr;
+  // The entry in --help, in lines of at most 58 columns.
+  std::string_view help = {};
 };
 
 constexpr std::array kOptions{
-    OptionRow{"--help", "-h", true, "",
-              [](Settings& s, std::string_view) {
-                s.help = true;
-                return std::string();
-              },
-              "this help"},
-    OptionRow{"--version", "", true, "",
-              [](Settings& s, std::string_view) {
-                s.version = true;
-                return std::string();
-              },
-              "the program's version"},
-    OptionRow{"--world", "", false, "",
-              [](Settings& s, std::string_view) {
-                s.world = true;
-                return std::string();
-              },
-              "positions in every hemisphere, typed as a navigator\n"
-              "writes them: 41 30.00N 071 00.00W, 33 51.5S 151 12.7E,\n"
-              "41.5N 71W; the table shows N, S, E and W"},
-    OptionRow{"--speed", "", false, "KNOTS",
-              [](Settings& s, std::string_view value) {
-                s.speed = parseSpeed(value);
-                return s.speed ? std::string() : speedRefusal(value);
-              },
-              "the boat's speed in knots (6.5): each leg's time and the\n"
-              "running time in the world table"},
-    OptionRow{"--depart", "", false, "WHEN",
-              [](Settings& s, std::string_view value) {
-                s.departure = parseDeparture(value);
-                s.departureAsTyped = value;
-                return s.departure ? std::string() : departRefusal(value);
-              },
-              "the departure in ISO 8601: in UTC (2027-06-01T06:00Z),\n"
-              "with an offset (2027-06-14T12:00-04:00) or in local time\n"
-              "(2027-06-01T06:00); with --speed, the arrivals"},
-    OptionRow{"--variation", "", false, "VAR",
-              [](Settings& s, std::string_view value) {
-                s.variation = parseVariation(value);
-                return s.variation ? std::string() : variationRefusal(value);
-              },
-              "the magnetic variation (14.5W, 3E, 0): the magnetic\n"
-              "course beside the true course"},
-    OptionRow{"--route", "", false, "NAME",
-              [](Settings& s, std::string_view name) {
-                if (s.routeName) return std::string("--route is given twice");
-                s.routeName = std::string(name);
-                return std::string();
-              },
-              "the route of that name in the file, not its first"},
-    OptionRow{"--last", "", false, "",
-              [](Settings& s, std::string_view) {
-                s.last = true;
-                return std::string();
-              },
-              "the last trip, kept after every change, as the route file"},
-    OptionRow{"--table", "", false, "ROUTE.gpx",
-              [](Settings& s, std::string_view file) {
-                if (s.table) return std::string("--table is given twice");
-                s.table = std::string(file);
-                return std::string();
-              },
-              "the route's table on standard output, no dialogue\n"
-              "(- reads the route from standard input)"},
+    OptionRow{.name = "--help",
+              .shortName = 'h',
+              .standsAlone = true,
+              .apply =
+                  [](Settings& s, std::string_view) {
+                    s.help = true;
+                    return std::string();
+                  },
+              .help = "this help"},
+    OptionRow{.name = "--version",
+              .standsAlone = true,
+              .apply =
+                  [](Settings& s, std::string_view) {
+                    s.version = true;
+                    return std::string();
+                  },
+              .help = "the program's version"},
+    OptionRow{.name = "--world",
+              .apply =
+                  [](Settings& s, std::string_view) {
+                    s.world = true;
+                    return std::string();
+                  },
+              .help = "positions in every hemisphere, typed as a navigator\n"
+                      "writes them: 41 30.00N 071 00.00W, 33 51.5S 151 12.7E,\n"
+                      "41.5N 71W; the table shows N, S, E and W"},
+    OptionRow{.name = "--speed",
+              .value = "KNOTS",
+              .example = kSpeedExample,
+              .apply =
+                  [](Settings& s, std::string_view value) {
+                    s.speed = parseSpeed(value);
+                    return s.speed ? std::string() : speedRefusal(value);
+                  },
+              .help = "the boat's speed in knots (6.5): each leg's time and the\n"
+                      "running time in the world table"},
+    OptionRow{.name = "--depart",
+              .value = "WHEN",
+              .example = kDepartExample,
+              .apply =
+                  [](Settings& s, std::string_view value) {
+                    s.departure = parseDeparture(value);
+                    s.departureAsTyped = value;
+                    return s.departure ? std::string() : departRefusal(value);
+                  },
+              .help = "the departure in ISO 8601: in UTC (2027-06-01T06:00Z),\n"
+                      "with an offset (2027-06-14T12:00-04:00) or in local time\n"
+                      "(2027-06-01T06:00); with --speed, the arrivals"},
+    OptionRow{.name = "--variation",
+              .value = "VAR",
+              .example = kVariationExample,
+              .apply =
+                  [](Settings& s, std::string_view value) {
+                    s.variation = parseVariation(value);
+                    return s.variation ? std::string() : variationRefusal(value);
+                  },
+              .help = "the magnetic variation (14.5W, 3E, 0): the magnetic\n"
+                      "course beside the true course"},
+    OptionRow{.name = "--route",
+              .once = true,
+              .value = "NAME",
+              .example = "--route Home",
+              .apply =
+                  [](Settings& s, std::string_view name) {
+                    s.routeName = std::string(name);
+                    return std::string();
+                  },
+              .help = "the route of that name in the file, not its first"},
+    OptionRow{.name = "--last",
+              .apply =
+                  [](Settings& s, std::string_view) {
+                    s.last = true;
+                    return std::string();
+                  },
+              .help = "the last trip, kept after every change, as the route file"},
+    OptionRow{.name = "--table",
+              .once = true,
+              .value = "ROUTE.gpx",
+              .example = "--table plan.gpx",
+              .apply =
+                  [](Settings& s, std::string_view file) {
+                    s.table = std::string(file);
+                    return std::string();
+                  },
+              .help = "the route's table on standard output, no dialogue\n"
+                      "(- reads the route from standard input)"},
 };
 
 // One entry of a list in --help: its name, and what it is in lines of at
@@ -112,13 +141,6 @@ constexpr std::array kEnvironment{
             "file (on a terminal the screen is cleared right after it)"},
 };
 
-bool endsInGpx(std::string_view name) {
-  if (name.size() < 5) return false;
-  std::string end(name.substr(name.size() - 4));
-  for (char& c : end) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-  return end == ".gpx" && name[name.size() - 5] != '/';
-}
-
 constexpr std::array kFiles{
     HelpRow{"ROUTE.gpx",
             "a GPX file: its first route planned in the world run and\n"
@@ -129,13 +151,6 @@ constexpr std::array kFiles{
             "change in $XDG_STATE_HOME/routeplotter (by default\n"
             "~/.local/state/routeplotter)"},
 };
-
-const OptionRow* findOption(std::string_view name) {
-  for (const OptionRow& row : kOptions) {
-    if (row.name == name || (!row.shortName.empty() && row.shortName == name)) return &row;
-  }
-  return nullptr;
-}
 
 // The name in a column of its own and the text beside it; after a name too
 // long for its column the text starts on the next line.
@@ -159,19 +174,26 @@ void appendHelpRow(std::string& out, const HelpRow& row) {
   out += '\n';
 }
 
-}  // namespace
+bool endsInGpx(std::string_view name) {
+  if (name.size() < 5) return false;
+  std::string end(name.substr(name.size() - 4));
+  for (char& c : end) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  return end == ".gpx" && name[name.size() - 5] != '/';
+}
 
-namespace {
+// A typed argument in a message, quoted, with any byte a terminal could
+// take for a command escaped.
+std::string quoted(std::string_view argument) { return "'" + shownValue(argument) + "'"; }
 
 // The one argument that is no option: the route file. Its name ends in
 // .gpx, so that a slip (a trip's text file, a word) never becomes a GPX
 // file made at the first change. The reason it is refused, or nothing.
 std::string takeRouteFile(Settings& settings, std::string_view argument) {
   if (!endsInGpx(argument)) {
-    return "a route file's name ends in .gpx: " + std::string(argument);
+    return "a route file's name ends in .gpx: " + quoted(argument);
   }
   if (settings.routeFile) {
-    return "one route file at a time";
+    return "one route file at a time, not also " + quoted(argument);
   }
   settings.routeFile = std::string(argument);
   return {};
@@ -186,63 +208,136 @@ std::string refusedTogether(const Settings& s) {
   return {};
 }
 
+// An option not known by the name typed; a beginning of names we have is
+// shown their whole names, since we take no abbreviation.
+std::string unknownOption(std::string_view typed) {
+  std::string reason = "unknown option " + quoted(typed);
+  std::string whole;
+  if (typed.size() > 2 && typed.starts_with("--")) {
+    for (const OptionRow& row : kOptions) {
+      if (row.name.starts_with(typed)) whole += (whole.empty() ? "" : ", ") + std::string(row.name);
+    }
+  }
+  if (!whole.empty()) reason += " (options are written in full: " + whole + ")";
+  return reason;
+}
+
+// getopt_long reports an option by its index in kOptions past this value,
+// above every character a short option can be.
+constexpr int kFirstLongOption = 256;
+
+// getopt_long's tables of kOptions: the long options, and the short ones
+// after "-:" (operands returned in order as 1, a missing value as ':').
+struct GetoptTables {
+  std::array<option, kOptions.size() + 1> longOptions{};
+  std::string shortOptions = "-:";
+
+  GetoptTables() {
+    for (std::size_t i = 0; i < kOptions.size(); ++i) {
+      const OptionRow& row = kOptions[i];
+      longOptions[i] =
+          option{row.name.substr(2).data(), row.value.empty() ? no_argument : required_argument,
+                 nullptr, kFirstLongOption + static_cast<int>(i)};
+      if (row.shortName != 0) shortOptions += row.shortName;
+    }
+  }
+};
+
+const OptionRow* rowOf(int code) {
+  if (code >= kFirstLongOption && code < kFirstLongOption + static_cast<int>(kOptions.size())) {
+    return &kOptions[static_cast<std::size_t>(code - kFirstLongOption)];
+  }
+  for (const OptionRow& row : kOptions) {
+    if (row.shortName != 0 && row.shortName == code) return &row;
+  }
+  return nullptr;
+}
+
+// The option as typed, without a value after "=".
+std::string_view typedName(std::string_view argument) {
+  if (argument.starts_with("--")) return argument.substr(0, argument.find('='));
+  return argument;
+}
+
+// Whether the argument names the row in full: "--speed", "--speed=6.5" or
+// "-h", never "--spe" or "-hh".
+bool namesInFull(std::string_view argument, const OptionRow& row) {
+  if (argument.starts_with("--")) return typedName(argument) == row.name;
+  return row.shortName != 0 && argument.size() == 2 && argument[1] == row.shortName;
+}
+
 }  // namespace
 
 CommandLine parseCommandLine(std::span<const char* const> arguments) {
+  static const GetoptTables tables;
+  // getopt_long permutes only the array of pointers, never the texts.
+  std::vector<char*> argv{const_cast<char*>("routeplotter")};
+  for (const char* argument : arguments) argv.push_back(const_cast<char*>(argument));
+  argv.push_back(nullptr);
+  const int argc = static_cast<int>(argv.size()) - 1;
+
   CommandLine result;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    std::string_view argument = arguments[i];
-    if (!argument.starts_with("-") && !argument.empty()) {
-      result.error = takeRouteFile(result.settings, argument);
-      if (!result.understood()) return result;
+  auto refuse = [&result](std::string reason) {
+    result.error = "routeplotter: " + std::move(reason);
+    return result;
+  };
+  std::array<bool, kOptions.size()> seen{};
+  // getopt_long keeps its place in globals: 0 starts a new scan.
+  optind = 0;
+  opterr = 0;
+  for (;;) {
+    // Every option is a whole argument, so the one read next is at optind.
+    const int at = std::max(optind, 1);
+    const int code = getopt_long(argc, argv.data(), tables.shortOptions.c_str(),
+                                 tables.longOptions.data(), nullptr);
+    if (code == -1) break;
+    if (code == 1) {
+      if (std::string refused = takeRouteFile(result.settings, optarg); !refused.empty()) {
+        return refuse(std::move(refused));
+      }
       continue;
     }
-    std::string_view name = argument;
-    std::string_view value;
-    bool valueGiven = false;
-    if (const std::size_t equals = argument.find('=');
-        argument.starts_with("--") && equals != std::string_view::npos) {
-      name = argument.substr(0, equals);
-      value = argument.substr(equals + 1);
-      valueGiven = true;
+    const std::string_view argument = argv[static_cast<std::size_t>(at)];
+    const OptionRow* row = rowOf(code == '?' || code == ':' ? optopt : code);
+    if (row == nullptr || !namesInFull(argument, *row)) {
+      return refuse(unknownOption(typedName(argument)));
     }
-    const OptionRow* row = findOption(name);
-    if (row == nullptr) {
-      result.error = "unknown argument: " + std::string(argument);
-      return result;
+    if (code == ':') {
+      return refuse(std::string(row->name) + " needs a value, for example " +
+                    std::string(row->example));
     }
+    if (code == '?') return refuse(std::string(row->name) + " takes no value");
     if (row->standsAlone && arguments.size() != 1) {
-      result.error = std::string(row->name) + " stands alone";
-      return result;
+      return refuse(std::string(row->name) + " takes no other argument");
     }
-    if (!row->value.empty() && !valueGiven) {
-      if (i + 1 == arguments.size()) {
-        result.error = std::string(row->name) + " needs a value";
-        return result;
-      }
-      value = arguments[++i];
-    } else if (row->value.empty() && valueGiven) {
-      result.error = std::string(row->name) + " takes no value";
-      return result;
-    }
-    if (std::string refused = row->apply(result.settings, value); !refused.empty()) {
+    const auto index = static_cast<std::size_t>(row - kOptions.data());
+    if (row->once && seen[index]) return refuse(std::string(row->name) + " is given twice");
+    seen[index] = true;
+    if (std::string refused = row->apply(result.settings, optarg != nullptr ? optarg : "");
+        !refused.empty()) {
       result.error = std::move(refused);
       result.valueRefused = true;
       return result;
     }
   }
-  result.error = refusedTogether(result.settings);
+  // After "--" every argument is a route file, even one that begins with -.
+  for (int i = optind; i < argc; ++i) {
+    if (std::string refused = takeRouteFile(result.settings, argv[static_cast<std::size_t>(i)]);
+        !refused.empty()) {
+      return refuse(std::move(refused));
+    }
+  }
+  if (std::string refused = refusedTogether(result.settings); !refused.empty()) {
+    return refuse(std::move(refused));
+  }
   return result;
 }
 
 std::optional<int> answerWithoutRunning(const CommandLine& line, std::string_view version,
                                         std::FILE* out, std::FILE* err) {
-  if (line.valueRefused) {
-    std::fprintf(err, "%s\n", line.error.c_str());
-    return 2;
-  }
   if (!line.understood()) {
-    std::fwrite(usageLine().data(), 1, usageLine().size(), err);
+    std::fprintf(err, "%s\n", line.error.c_str());
+    if (!line.valueRefused) std::fwrite(usageLine().data(), 1, usageLine().size(), err);
     return 2;
   }
   if (line.settings.help) {
@@ -289,11 +384,11 @@ std::string helpText() {
       "then longitude, north and west positive); q ends the entry and shows\n"
       "distance, running total and course for every leg.\n"
       "\n"
-      "Options:\n";
+      "Options (written in full; -- ends them, so a route file may begin with -):\n";
   for (const OptionRow& option : kOptions) {
-    std::string name = option.shortName.empty()
+    std::string name = option.shortName == 0
                            ? std::string(option.name)
-                           : std::string(option.shortName) + ", " + std::string(option.name);
+                           : std::string{'-', option.shortName} + ", " + std::string(option.name);
     if (!option.value.empty()) name += " " + std::string(option.value);
     appendHelpRow(text, HelpRow{name, option.help});
   }
@@ -303,8 +398,9 @@ std::string helpText() {
   for (const HelpRow& setting : kEnvironment) appendHelpRow(text, setting);
   text +=
       "\n"
-      "Exit status: 0 after quit or Ctrl-C, 255 after a failure, 2 for a bad argument\n"
-      "or a route file refused.\n"
+      "Exit status: 0 after quit or Ctrl-C; 1 when standard output cannot be written\n"
+      "(--help, --version, --table); 2 for a bad argument or a route file refused;\n"
+      "255 after a failure; 128+N when ended by signal N.\n"
       "\n"
       "The manual page, man routeplotter, tells the whole dialogue, what the screen\n"
       "needs, the keys, the settings and every failure message.\n";

@@ -37,9 +37,9 @@ struct Settings {
   bool planned() const { return speed || departure || variation; }
 };
 
-// The settings, or why the line was refused (error is then not empty and
-// the program answers with status 2: the usage line, or for a refused value
-// the one-line refusal itself).
+// The settings, or the one line that refuses the command line (error, then
+// not empty): a wrong value of an option names the option and shows a right
+// one; any other slip says what is wrong and is followed by the usage line.
 struct CommandLine {
   Settings settings;
   std::string error;
@@ -48,11 +48,12 @@ struct CommandLine {
   bool understood() const { return error.empty(); }
 };
 
-// The arguments after the program's name.
+// The arguments after the program's name. Not reentrant: getopt_long keeps
+// its place in globals.
 CommandLine parseCommandLine(std::span<const char* const> arguments);
 
-// Answers --help and --version on out, a refused line on err; returns the
-// exit status then, or nothing when the program is to run. What was written
+// Answers --help and --version on out, a refused line on err (status 2);
+// returns the exit status then, or nothing when the program is to run. What was written
 // must arrive (a full disk, a closed pipe): otherwise a message on err and
 // status 1.
 std::optional<int> answerWithoutRunning(const CommandLine& line, std::string_view version,

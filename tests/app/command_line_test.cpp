@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <optional>
@@ -91,7 +92,17 @@ const Vector kVectors[] = {
     {{"-h=1"}, false, {}},
     {{"--h"}, false, {}},
     {{"-"}, false, {}},
-    {{"--"}, false, {}},
+    // "--" ends the options: what follows is the route file, whatever it
+    // begins with.
+    {{"--"}, true, Settings{}},
+    {{"--", "-odd.gpx"}, true, route("-odd.gpx", std::nullopt)},
+    {{"--route", "Home", "--", "--last.gpx"}, true, route("--last.gpx", "Home")},
+    {{"--", "--help"}, false, {}},
+    {{"--help", "--"}, false, {}},
+    {{"--", "a.gpx", "--"}, false, {}},
+    // A value may be any text, even one that looks like an option.
+    {{"--route", "--", "plan.gpx"}, true, route("plan.gpx", "--")},
+    {{"--table", "-h"}, true, table("-h")},
     {{""}, false, {}},
     {{"trip.txt"}, false, {}},
     {{"trip.txt", "--help"}, false, {}},
@@ -114,6 +125,11 @@ const Vector kVectors[] = {
     {{"--route", "Home"}, false, {}},
     {{"--route", "a", "--route", "b", "plan.gpx"}, false, {}},
     {{"--last=yes"}, false, {}},
+    // Options are never abbreviated, even where only one would fit.
+    {{"--wor"}, false, {}},
+    {{"--vers"}, false, {}},
+    {{"--ta", "plan.gpx"}, false, {}},
+    {{"--rout=Home", "plan.gpx"}, false, {}},
     {{"plan.gpx", "--help"}, false, {}},
 };
 
@@ -131,21 +147,6 @@ TEST(CommandLineTest, EveryVectorGivesItsSettingsOrIsRefused) {
     EXPECT_EQ(line.settings.last, vector.settings.last);
     EXPECT_EQ(line.settings.table, vector.settings.table);
   }
-}
-
-TEST(CommandLineTest, ARefusalSaysWhatWasWrong) {
-  const std::vector<const char*> unknown{"--sped"};
-  EXPECT_EQ(parseCommandLine(unknown).error, "unknown argument: --sped");
-  const std::vector<const char*> withValue{"--help=1"};
-  EXPECT_EQ(parseCommandLine(withValue).error, "--help takes no value");
-  const std::vector<const char*> notAlone{"--version", "--version"};
-  EXPECT_EQ(parseCommandLine(notAlone).error, "--version stands alone");
-  const std::vector<const char*> text{"trip.txt"};
-  EXPECT_EQ(parseCommandLine(text).error, "a route file's name ends in .gpx: trip.txt");
-  const std::vector<const char*> lastAndFile{"--last", "a.gpx"};
-  EXPECT_EQ(parseCommandLine(lastAndFile).error, "--last is the route file: no other with it");
-  const std::vector<const char*> nameAlone{"--route", "Home"};
-  EXPECT_EQ(parseCommandLine(nameAlone).error, "--route needs a route file");
 }
 
 TEST(CommandLineTest, ThePassagePlanOptions) {
@@ -250,10 +251,56 @@ TEST(HelpTextTest, NamesEveryOptionWithItsValueAndFitsEightyColumns) {
   EXPECT_EQ(start, text.size()) << "the text ends with a line end";
 }
 
-TEST_F(Answer, ARefusedLineIsTheUsageLineOnStandardErrorWithStatusTwo) {
-  EXPECT_EQ(answer({"-x"}), 2);
-  EXPECT_EQ(contents(out_), "");
-  EXPECT_EQ(contents(err_), usageLine());
+TEST_F(Answer, ARefusedLineSaysWhatIsWrongThenGivesTheUsageLineWithStatusTwo) {
+  struct Case {
+    std::vector<const char*> arguments;
+    const char* reason;
+  };
+  for (const Case& c : {
+           Case{{"--wrld"}, "unknown option '--wrld'"},
+           Case{{"--wrld=1"}, "unknown option '--wrld'"},
+           Case{{"--wor"}, "unknown option '--wor' (options are written in full: --world)"},
+           Case{{"--h"}, "unknown option '--h' (options are written in full: --help)"},
+           Case{{"--ver=1"}, "unknown option '--ver' (options are written in full: --version)"},
+           Case{{"--sp", "6"}, "unknown option '--sp' (options are written in full: --speed)"},
+           Case{{"--World"}, "unknown option '--World'"},
+           Case{{"-x"}, "unknown option '-x'"},
+           Case{{"-hh"}, "unknown option '-hh'"},
+           Case{{"-h=1"}, "unknown option '-h=1'"},
+           Case{{"--speed"}, "--speed needs a value, for example --speed 6.5"},
+           Case{{"--depart"}, "--depart needs a value, for example --depart 2027-06-01T06:00Z"},
+           Case{{"--variation"}, "--variation needs a value, for example --variation 14.5W"},
+           Case{{"--route"}, "--route needs a value, for example --route Home"},
+           Case{{"plan.gpx", "--table"}, "--table needs a value, for example --table plan.gpx"},
+           Case{{"--world=yes"}, "--world takes no value"},
+           Case{{"--help=1"}, "--help takes no value"},
+           Case{{"--version="}, "--version takes no value"},
+           Case{{"--version", "--version"}, "--version takes no other argument"},
+           Case{{"plan.gpx", "-h"}, "--help takes no other argument"},
+           Case{{"--help", "--"}, "--help takes no other argument"},
+           Case{{"trip.txt"}, "a route file's name ends in .gpx: 'trip.txt'"},
+           Case{{""}, "a route file's name ends in .gpx: ''"},
+           Case{{"-"}, "a route file's name ends in .gpx: '-'"},
+           Case{{"charts/.gpx"}, "a route file's name ends in .gpx: 'charts/.gpx'"},
+           Case{{"trip\x1b[2J.txt"}, "a route file's name ends in .gpx: 'trip\\x1B[2J.txt'"},
+           Case{{"--", "--help"}, "a route file's name ends in .gpx: '--help'"},
+           Case{{"a.gpx", "b.gpx"}, "one route file at a time, not also 'b.gpx'"},
+           Case{{"--", "a.gpx", "--"}, "a route file's name ends in .gpx: '--'"},
+           Case{{"--last", "a.gpx"}, "--last is the route file: no other with it"},
+           Case{{"--table", "a.gpx", "--last"}, "--table takes its route file alone"},
+           Case{{"--table", "a.gpx", "b.gpx"}, "--table takes its route file alone"},
+           Case{{"--route", "Home"}, "--route needs a route file"},
+           Case{{"--route", "a", "--route", "b", "x.gpx"}, "--route is given twice"},
+           Case{{"--table", "a.gpx", "--table=b.gpx"}, "--table is given twice"},
+       }) {
+    SCOPED_TRACE(shown(c.arguments));
+    std::rewind(err_);
+    ASSERT_EQ(ftruncate(fileno(err_), 0), 0);
+    EXPECT_EQ(answer(c.arguments), 2);
+    EXPECT_EQ(contents(out_), "");
+    EXPECT_EQ(contents(err_),
+              std::string("routeplotter: ") + c.reason + "\n" + std::string(usageLine()));
+  }
   EXPECT_EQ(usageLine(),
             "usage: routeplotter [OPTION]... [ROUTE.gpx]   (routeplotter --help tells them)\n");
 }
@@ -262,6 +309,12 @@ TEST_F(Answer, ARefusedValueIsAnsweredWithItsRefusalAndStatusTwo) {
   EXPECT_EQ(answer({"--speed", "abc"}), 2);
   EXPECT_EQ(contents(out_), "");
   EXPECT_EQ(contents(err_), speedRefusal("abc") + "\n");
+  std::rewind(err_);
+  ASSERT_EQ(ftruncate(fileno(err_), 0), 0);
+  EXPECT_EQ(answer({"--speed=6,5"}), 2);
+  EXPECT_EQ(contents(err_),
+            "routeplotter: --speed \"6,5\" refused: the speed in knots is a decimal from 0.1 to "
+            "1000, for example --speed 6.5\n");
 }
 
 TEST_F(Answer, NoOptionRunsTheProgramAndWritesNothing) {

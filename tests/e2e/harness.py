@@ -84,6 +84,10 @@ class Tmux:
         self.status_file = os.path.join(self.dir, "status")
         self.output_file = os.path.join(self.dir, "output")
         self.marks = 0
+        # The first wait that failed: after a mismatch the screens that
+        # follow cannot come, so every later wait fails at once instead of
+        # waiting out its bound.
+        self.failed = None
         self.before = os.path.join(self.dir, "stty-before")
         self.after = os.path.join(self.dir, "stty-after")
         settings = dict(UTF8_ENV)
@@ -135,14 +139,24 @@ class Tmux:
                           "#{cursor_x} #{cursor_y}").split()
         return int(y) + 1, int(x) + 1
 
+    def fail(self, what):
+        """Ends the test's waits here: the reason and the screen as it is."""
+        self.failed = what
+        raise AssertionError(f"{what}; the screen:\n" + "\n".join(self.screen()))
+
+    def check_not_failed(self):
+        if self.failed is not None:
+            raise AssertionError(f"not waited for: an earlier wait failed ({self.failed})")
+
     def wait_for(self, predicate, timeout=10.0, what="the screen"):
+        self.check_not_failed()
         deadline = time.time() + timeout
         while True:
             rows = self.screen()
             if predicate(rows):
                 return rows
             if time.time() > deadline:
-                raise AssertionError(f"timed out waiting for {what}:\n" + "\n".join(rows))
+                self.fail(f"timed out waiting for {what}")
             time.sleep(0.05)
 
     def wait_text(self, text, timeout=10.0):
@@ -219,11 +233,11 @@ class Tmux:
         return where is not None and where.startswith(self.POLL_WAITS)
 
     def wait_idle(self, timeout=10.0):
+        self.check_not_failed()
         deadline = time.time() + timeout
         while not self.idle():
             if time.time() > deadline:
-                raise AssertionError("the program did not come to wait for a key (seen in "
-                                     "/proc/PID/wchan):\n" + "\n".join(self.screen()))
+                self.fail("the program did not come to wait for a key (seen in /proc/PID/wchan)")
             time.sleep(0.01)
 
     def waiting_in(self):
@@ -242,6 +256,7 @@ class Tmux:
         """The window resized, and once the terminal line has the new size
         (tmux applies it a moment later, and the program is signalled then),
         the program done with it."""
+        self.check_not_failed()
         self._tmux("resize-window", "-t", "main", "-x", str(columns), "-y", str(rows))
         deadline = time.time() + 10
         while True:
@@ -256,7 +271,7 @@ class Tmux:
             if width == columns and (line_columns, line_rows) == (width, height):
                 break
             if time.time() > deadline:
-                raise AssertionError(f"the terminal line did not take {columns}x{rows}")
+                self.fail(f"the terminal line did not take {columns}x{rows}")
             time.sleep(0.01)
         self.wait_idle()
 
@@ -270,10 +285,11 @@ class Tmux:
             return b""
 
     def wait_exit(self, timeout=10.0):
+        self.check_not_failed()
         deadline = time.time() + timeout
         while not os.path.exists(self.after) or os.path.getsize(self.after) == 0:
             if time.time() > deadline:
-                raise AssertionError("the program did not end:\n" + "\n".join(self.screen()))
+                self.fail("the program did not end")
             time.sleep(0.05)
         with open(self.status_file) as f:
             return int(f.read().strip())
@@ -284,6 +300,7 @@ class Tmux:
         counted: a mark of the test's own (a control string the terminal
         ignores) is written to the terminal after them, and when the mark
         comes through, so has everything before it."""
+        self.check_not_failed()
         deadline = time.time() + timeout
         while self.output().count(b"\a") < at_least and time.time() < deadline:
             time.sleep(0.01)
@@ -298,7 +315,7 @@ class Tmux:
         deadline = time.time() + 10
         while mark not in self.output():
             if time.time() > deadline:
-                raise AssertionError("the terminal passed nothing on")
+                self.fail("the terminal passed nothing on")
             time.sleep(0.01)
         return self.output().split(mark)[0].count(b"\a")
 

@@ -51,14 +51,33 @@ class CommandLine(unittest.TestCase):
                 self.assertNotEqual(result.returncode, 0)
                 self.assertIn(b"No space left on device", result.stderr)
 
-    def test_any_other_argument_is_a_usage_message_and_status_2(self):
-        for args in (["-x"], ["trip.txt"], ["--help", "--version"], [""], ["-h", "--help"],
-                     ["-h", "trip.txt"], ["-hh"], ["-H"], ["--h"]):
+    def test_any_other_argument_is_one_line_of_why_then_the_usage_line_and_status_2(self):
+        for args, reason in (
+                (["-x"], b"unknown option '-x'"),
+                (["--wrld"], b"unknown option '--wrld'"),
+                (["--h"], b"unknown option '--h' (options are written in full: --help)"),
+                (["-hh"], b"unknown option '-hh'"),
+                (["-H"], b"unknown option '-H'"),
+                (["--speed"], b"--speed needs a value, for example --speed 6.5"),
+                (["--help", "--version"], b"--help takes no other argument"),
+                (["-h", "trip.txt"], b"--help takes no other argument"),
+                (["trip.txt"], b"a route file's name ends in .gpx: 'trip.txt'"),
+                ([""], b"a route file's name ends in .gpx: ''"),
+                (["--", "--help"], b"a route file's name ends in .gpx: '--help'")):
             with self.subTest(args=args):
                 result = self.run_with(*args)
                 self.assertEqual(result.returncode, 2)
                 self.assertEqual(result.stdout, b"")
-                self.assertEqual(result.stderr, USAGE)
+                self.assertEqual(result.stderr, b"routeplotter: " + reason + b"\n" + USAGE)
+
+    def test_a_refused_value_is_its_one_line_alone(self):
+        for args in (["--speed", "6,5"], ["--speed=6,5"]):
+            with self.subTest(args=args):
+                result = self.run_with(*args)
+                self.assertEqual(result.returncode, 2)
+                self.assertEqual(result.stderr,
+                                 b'routeplotter: --speed "6,5" refused: the speed in knots is a '
+                                 b"decimal from 0.1 to 1000, for example --speed 6.5\n")
 
 
 USAGE = b"usage: routeplotter [OPTION]... [ROUTE.gpx]   (routeplotter --help tells them)\n"
@@ -106,6 +125,16 @@ class ManualPage(unittest.TestCase):
         self.assertIn("Unprintable error", diagnostics)
         self.assertIn("Hit any key to return to system", diagnostics)
         self.assertIn("*Break*", diagnostics)
+
+    def test_the_page_and_the_help_list_every_exit_status(self):
+        page = self.page()
+        statuses = page[page.index(".SH EXIT STATUS"):page.index(".SH DIAGNOSTICS")]
+        self.assertEqual(re.findall(r"^\.TP\n\.B (\S+)$", statuses, re.M),
+                         ["0", "1", "2", "255", "128+n"])
+        help_text = subprocess.run([BINARY, "--help"], capture_output=True, text=True).stdout
+        line = " ".join(help_text[help_text.index("Exit status:"):].split("\n\n")[0].split())
+        for status in ("0 after", "1 when", "2 for", "255 after", "128+N when"):
+            self.assertIn(status, line)
 
     def test_the_settings_and_the_print_commands(self):
         page = self.page()

@@ -268,15 +268,23 @@ class SignalsAtEveryMoment(unittest.TestCase):
                     program.start_and_signal(moment, sig)
                     check(sig, program)
 
-    def test_end_signals_restore_the_terminal_at_every_moment(self):
+    # One case a signal: each is a few hundred runs, which on a busy machine
+    # take minutes, and the cases run side by side.
+    def end_signal_restores_the_terminal_at_every_moment(self, sig):
         def check(sig, program):
             status = program.wait(5)
             self.assertIsNotNone(status, "the program did not end")
             self.assertTrue(ended_by(status, sig), status)
             self.assertTrue(program.modes_restored())
-        self.for_every_moment((signal.SIGTERM, signal.SIGHUP), check)
+        self.for_every_moment((sig,), check)
 
-    def test_interrupt_signals_are_ignored_at_every_moment(self):
+    def test_sigterm_restores_the_terminal_at_every_moment(self):
+        self.end_signal_restores_the_terminal_at_every_moment(signal.SIGTERM)
+
+    def test_sighup_restores_the_terminal_at_every_moment(self):
+        self.end_signal_restores_the_terminal_at_every_moment(signal.SIGHUP)
+
+    def interrupt_signal_is_ignored_at_every_moment(self, sig):
         def check(sig, program):
             # The signals are ignored before the terminal goes raw: once it is
             # raw, the signal can no longer end the program.
@@ -293,7 +301,13 @@ class SignalsAtEveryMoment(unittest.TestCase):
             status = program.wait(5)
             self.assertTrue(ended_by(status, signal.SIGTERM), status)
             self.assertTrue(program.modes_restored())
-        self.for_every_moment((signal.SIGINT, signal.SIGQUIT), check)
+        self.for_every_moment((sig,), check)
+
+    def test_sigint_is_ignored_at_every_moment(self):
+        self.interrupt_signal_is_ignored_at_every_moment(signal.SIGINT)
+
+    def test_sigquit_is_ignored_at_every_moment(self):
+        self.interrupt_signal_is_ignored_at_every_moment(signal.SIGQUIT)
 
 
 class DeadlySignals(WithPid):

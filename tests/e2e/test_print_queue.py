@@ -354,11 +354,13 @@ class ServiceGoesAway(unittest.TestCase):
 
     @unittest.skipIf(SENDING is None, f"no system call table for {platform.machine()}")
     def test_a_service_stopped_at_the_title_prompt_is_a_device_error_within_the_bound(self):
-        # The bound as it is, 30 s: the service stops while the title is
-        # asked, the job is asked for at the title's first byte.
+        # The service stops while the title is asked, the job is asked for at
+        # the title's first byte. The bound is set short: the unit tests
+        # show that 30 s is the bound when nothing is set.
         program = subprocess.Popen(
             [BINARY], stdin=subprocess.PIPE, stdout=subprocess.PIPE, start_new_session=True,
-            env=dict(os.environ, **self.service.env(), ROUTEPLOTTER_LPT1="lp:office"))
+            env=dict(os.environ, **self.service.env(), ROUTEPLOTTER_LPT1="lp:office",
+                     ROUTEPLOTTER_PRINT_TIMEOUT="2"))
         self.addCleanup(lambda: program.poll() is None and program.kill())
         program.stdin.write(lines_input(*trip_answers()))
         program.stdin.flush()
@@ -374,7 +376,8 @@ class ServiceGoesAway(unittest.TestCase):
         program.stdin.close()
         out += output_to_the_end(program)
         self.assertEqual(program.returncode, 255)
-        self.assertLess(time.monotonic() - started, 40)
+        # Well under the 30 s that would pass if the setting were not taken.
+        self.assertLess(time.monotonic() - started, 20)
         self.assertRegex(out, rb"Trip Title : title\r\n" + REPORT % b"Device I/O error")
 
     @staticmethod
@@ -408,7 +411,8 @@ class HostileService(unittest.TestCase):
         return result, time.monotonic() - started, server.connections
 
     def test_every_kind_of_stall_or_nonsense_is_unavailable_before_the_title(self):
-        # The bound set short for the table; the next test shows it as it is.
+        # The bound set short; the unit tests show that 30 s is the bound
+        # when nothing is set.
         for behaviour in ("silent", "half_header", "endless_line", "short_body", "garbage"):
             with self.subTest(behaviour=behaviour):
                 result, took, connections = self.open_against(
@@ -417,14 +421,17 @@ class HostileService(unittest.TestCase):
                 self.assertRegex(result.stdout, rb"Printout \(y/n\)\? y\r\n" +
                                  REPORT % b"Device unavailable")
                 self.assertNotIn(b"Trip Title", result.stdout)
-                self.assertLess(took, 35)
+                self.assertLess(took, 20)
                 self.assertLessEqual(connections, 3)
 
-    def test_a_service_that_never_answers_is_unavailable_within_30_seconds(self):
-        result, took, connections = self.open_against("silent")
+    def test_a_service_that_never_answers_is_waited_for_the_bound_set_then_unavailable(self):
+        # A silent service keeps the program waiting the whole bound, no
+        # less, and then no longer than the bound allows all told.
+        result, took, connections = self.open_against("silent", ROUTEPLOTTER_PRINT_TIMEOUT="3")
         self.assertEqual(result.returncode, 255, result.stdout[-300:])
         self.assertRegex(result.stdout, REPORT % b"Device unavailable")
-        self.assertLess(took, 35)
+        self.assertGreaterEqual(took, 3)
+        self.assertLess(took, 20)
         self.assertLessEqual(connections, 3)
 
 

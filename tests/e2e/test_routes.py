@@ -221,6 +221,12 @@ class RouteFile(Folder):
             " 0: 49°29.00'N  000°06.00'E      0.00      0.00    0.0°",
             " 1: 49°17.00'N  000°15.00'W     18.19     18.19  228.7°"])
 
+    def test_after_a_double_dash_a_file_name_may_begin_with_a_dash(self):
+        self.run_program(["--", "-odd.gpx"], typed(WORLD_LEGS[:2]) + QUIT)
+        result = self.run_program(["--route", "-odd", "--", "-odd.gpx"], QUIT)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(len(last_table(table_rows(result.stdout))), 2)
+
     def test_a_run_that_changes_nothing_writes_nothing(self):
         shutil.copy(os.path.join(DATA, "two_routes.gpx"), self.path("cruise.gpx"))
         os.utime(self.path("cruise.gpx"), (1_000_000_000, 1_000_000_000))

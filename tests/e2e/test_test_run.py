@@ -11,6 +11,8 @@ import tempfile
 import textwrap
 import unittest
 
+from harness import Tmux
+
 REPO = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 
 # What a GoogleTest program lists: plain tests, a value-parameterised table
@@ -144,6 +146,27 @@ class LeftInTmpdir(unittest.TestCase):
         self.assertIn("  rp-e2e-x/", lines)
         self.assertIn("failed: 2 file(s) left in TMPDIR", lines)
         self.assertEqual(lines[-1].split(" (")[0], "tests: 3 passed, 0 failed")
+
+
+
+class ScreenWaits(unittest.TestCase):
+    """A wait on the screen that fails shows the screen, and every later wait
+    of that run fails at once: a mismatch costs one bound, not one a screen."""
+
+    def test_the_first_mismatch_shows_the_screen_and_stops_the_waits(self):
+        t = Tmux(command="sh -c 'echo ready; exec sleep 60'")
+        self.addCleanup(t.close)
+        t.wait_text("ready")
+        with self.assertRaises(AssertionError) as first:
+            t.wait_text("never shown", timeout=0.2)
+        self.assertIn("timed out waiting for 'never shown'; the screen:\nready", str(first.exception))
+        # "ready" is on the screen, yet the wait is not made.
+        for wait in (lambda: t.wait_text("ready"), t.wait_idle, t.wait_exit,
+                     lambda: t.bells(at_least=0), lambda: t.resize(40, 10)):
+            with self.assertRaises(AssertionError) as later:
+                wait()
+            self.assertEqual(str(later.exception), "not waited for: an earlier wait failed "
+                                                   "(timed out waiting for 'never shown')")
 
 
 if __name__ == "__main__":

@@ -157,6 +157,41 @@ TEST_F(PlanColumnsTest, ArrivalsAcrossTheClockChangeAndTheMonthsEnd) {
   EXPECT_EQ(change.summary().at(2), "Arrival   2027-11-07T07:00-05:00 EST");
 }
 
+// Times are shown to the minute, half a minute and more rounded up: a
+// departure at 06:00:30 shows as 06:01 and so does every arrival after it.
+TEST_F(PlanColumnsTest, ADepartureBetweenMinutesRoundsItsArrivalsToTheNearestMinute) {
+  struct Case {
+    const char* departure;
+    std::vector<std::string> lines;
+    const char* departureLine;
+    const char* arrivalLine;
+  };
+  for (const Case& c : {
+           Case{"2027-06-01T06:00:30Z",
+                {"        01 06:01", "  1h00  01 07:01", "  1h00  01 08:01"},
+                "Departure 2027-06-01T06:01Z",
+                "Arrival   2027-06-01T08:01Z"},
+           Case{"2027-06-01T06:00:29Z",
+                {"        01 06:00", "  1h00  01 07:00", "  1h00  01 08:00"},
+                "Departure 2027-06-01T06:00Z",
+                "Arrival   2027-06-01T08:00Z"},
+           Case{"2027-06-01T23:59:30-04:00",
+                {"        02 00:00", "  1h00  02 01:00", "  1h00  02 02:00"},
+                "Departure 2027-06-02T00:00-04:00",
+                "Arrival   2027-06-02T02:00-04:00"},
+       }) {
+    SCOPED_TRACE(c.departure);
+    PassagePlan plan;
+    plan.speed = parseSpeed("6");
+    plan.departure = departure(c.departure);
+    const PlanColumns columns(plan, equalLegs(2, 6.0F), 2, arithmetic_, zone_);
+    EXPECT_EQ(lines(columns, 2), c.lines);
+    ASSERT_EQ(columns.summary().size(), 3u);
+    EXPECT_EQ(columns.summary()[1], c.departureLine);
+    EXPECT_EQ(columns.summary()[2], c.arrivalLine);
+  }
+}
+
 // 50 legs of 999 miles at 0.1 knots: 416 days a leg, 20812 days in all,
 // every line within the table's 79 characters.
 TEST_F(PlanColumnsTest, TheLongestPassagesStillFit) {
