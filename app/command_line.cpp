@@ -121,6 +121,18 @@ constexpr std::array kOptions{
                   },
               .help = "the route's table on standard output, no dialogue\n"
                       "(- reads the route from standard input)"},
+    OptionRow{.name = "--format",
+              .once = true,
+              .value = "FORMAT",
+              .example = "--format csv",
+              .apply =
+                  [](Settings& s, std::string_view word) {
+                    s.format = parseTableFormat(word);
+                    return s.format ? std::string() : formatRefusal(word);
+                  },
+              .help = "how --table writes the table: text (as the screen\n"
+                      "shows it, the default), csv (RFC 4180, for a\n"
+                      "spreadsheet) or geojson (RFC 7946, for a map)"},
 };
 
 // One entry of a list in --help: its name, and what it is in lines of at
@@ -205,6 +217,7 @@ std::string refusedTogether(const Settings& s) {
   if (s.table && (s.routeFile || s.last)) return "--table takes its route file alone";
   if (s.last && s.routeFile) return "--last is the route file: no other with it";
   if (s.routeName && !s.routeFile && !s.last && !s.table) return "--route needs a route file";
+  if (s.format && !s.table) return "--format is the form of --table: give --table with it";
   return {};
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/table_formats.h"
 #include "platform/time_zone.h"
 #include "trip/passage_plan.h"
 #include "trip/plan_table.h"
@@ -27,6 +28,8 @@ struct Settings {
   // --table ROUTE.gpx, or - for standard input: the route's table on
   // standard output, no dialogue.
   std::optional<std::string> table;
+  // --format text|csv|geojson: how --table writes it (text when not given).
+  std::optional<TableFormat> format;
   // The passage plan: the boat's speed, the departure (as typed, resolved
   // against the local zone at start) and the magnetic variation.
   std::optional<Speed> speed;              // --speed KNOTS

@@ -1,5 +1,8 @@
 #include "app/route_start.h"
 
+#include <string_view>
+
+#include "services/gpx_document.h"
 #include "trip/trip_keeping.h"
 
 namespace rp {
@@ -7,6 +10,21 @@ namespace rp {
 namespace {
 
 constexpr const char* kPrefix = "routeplotter: ";
+
+// A name from the command line as a GPX name must be, in UTF-8: a byte that
+// is no part of a UTF-8 character (a name in another encoding) becomes the
+// replacement character, so that the route can always be saved.
+std::string utf8NameOf(std::string_view name) {
+  std::string text;
+  std::size_t bad = 0;
+  while (!validUtf8(name, bad)) {
+    text.append(name.substr(0, bad));
+    text += "\xEF\xBF\xBD";
+    name.remove_prefix(bad + 1);
+  }
+  text.append(name);
+  return text;
+}
 
 }  // namespace
 
@@ -80,16 +98,20 @@ RouteStart openRoute(TripFiles files, const Settings& settings) {
     start.error = kPrefix + opened.refusal;
     return start;
   }
+  const std::optional<std::string> routeName =
+      settings.routeName ? std::optional<std::string>(utf8NameOf(*settings.routeName))
+                         : std::nullopt;
   if (!opened.file->existed()) {
     start.document = GpxDocument::create(
-        *xml, settings.routeName.value_or(settings.last ? "Last trip" : routeNameOf(start.name)));
+        *xml,
+        routeName.value_or(settings.last ? "Last trip" : utf8NameOf(routeNameOf(start.name))));
     if (!start.document) {
       start.error = std::string(kPrefix) + start.name + ": cannot be made: out of memory";
       return start;
     }
   } else {
     GpxDocument::Loaded loaded =
-        GpxDocument::load(*xml, opened.file->contents(), start.name, settings.routeName);
+        GpxDocument::load(*xml, opened.file->contents(), start.name, routeName);
     if (!loaded.document) {
       start.error = kPrefix + loaded.refusal;
       return start;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/route_plan.h"
+#include "app/table_formats.h"
 #include "services/error_number.h"
 #include "services/gpx_document.h"
 #include "services/output_channel.h"
@@ -81,8 +82,10 @@ int writeRouteTable(TripFiles files, LocaleText& locale, const Settings& setting
                   " is no position the world run takes");
   }
 
+  const TableFormat format = settings.format.value_or(TableFormat::kText);
   TableEnding ending;
   CollectedLines lines;
+  std::string text;
   try {
     Arithmetic arithmetic(ending);
     LegTable table{};
@@ -94,22 +97,34 @@ int writeRouteTable(TripFiles files, LocaleText& locale, const Settings& setting
     std::optional<PlanColumns> columns;
     if (!plan.empty()) columns.emplace(plan, table, count, arithmetic, zone);
     const PlanColumns* shown = columns ? &*columns : nullptr;
-    const PointTags names = routeTags(*loaded.document);
-    lines.printLine(worldColumnHeader(shown));
-    if (anyName(&names, count)) lines.printLine(kNameHeader);
-    if (!loaded.document->points().empty()) {
-      for (int leg = 0; leg <= count; ++leg) {
-        worldTripLine(lines, table, leg, kScreenDegreeMark, ending, shown);
-        writeNameLine(lines, &names, leg);
+    if (format != TableFormat::kText) {
+      // A route without points has no legs, not a departure at 0 0.
+      std::vector<std::string> names;
+      for (const GpxPoint& point : loaded.document->points()) names.push_back(point.name);
+      const int legs = names.empty() ? -1 : count;
+      const TableFigures figures = tableFigures(loaded.document->routeName(), table, legs, names,
+                                                kMidLatitudeSailing, shown, ending);
+      text = format == TableFormat::kCsv ? csvTable(figures) : geoJsonTable(figures);
+    } else {
+      const PointTags names = routeTags(*loaded.document);
+      lines.printLine(worldColumnHeader(shown));
+      if (anyName(&names, count)) lines.printLine(kNameHeader);
+      if (!loaded.document->points().empty()) {
+        for (int leg = 0; leg <= count; ++leg) {
+          worldTripLine(lines, table, leg, kScreenDegreeMark, ending, shown);
+          writeNameLine(lines, &names, leg);
+        }
+        writePlanSummary(lines, shown);
       }
-      writePlanSummary(lines, shown);
     }
   } catch (const TableFailure& failure) {
     return refuse(source +
                   ": the table cannot be computed: " + std::string(errorMessage(failure.number)));
   }
-  const std::string text =
-      locale.fromUtf8(loaded.document->routeName()) + "\n" + locale.fromCodePage437(lines.bytes);
+  if (format == TableFormat::kText) {
+    text =
+        locale.fromUtf8(loaded.document->routeName()) + "\n" + locale.fromCodePage437(lines.bytes);
+  }
   std::fwrite(text.data(), 1, text.size(), out);
   if (std::fflush(out) == 0 && std::ferror(out) == 0) {
     return 0;

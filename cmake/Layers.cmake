@@ -80,7 +80,9 @@ rp_layer(rp_trip trip)
 target_link_libraries(rp_trip PRIVATE rp_services rp_platform_roles m)
 
 rp_layer(rp_app app EXCLUDE app/main.cpp)
-target_link_libraries(rp_app PRIVATE rp_trip rp_services rp_platform_roles)
+# JSON for the table's GeoJSON form: nlohmann-json, headers only.
+find_package(nlohmann_json 3.2 REQUIRED)
+target_link_libraries(rp_app PRIVATE rp_trip rp_services rp_platform_roles nlohmann_json::nlohmann_json)
 
 # The entry point: its own includes may reach every layer.
 rp_layer_check(routeplotter_entry "app;trip;services;platform;platform/linux"

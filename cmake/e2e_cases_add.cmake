@@ -16,12 +16,10 @@ foreach(rp_case IN LISTS rp_cases)
   if(rp_case STREQUAL "" OR (RP_E2E_ONLY AND NOT rp_case MATCHES "${RP_E2E_ONLY}"))
     continue()
   endif()
-  # A timeout only ends a case that hangs. The package build compiles the
-  # whole program again, which on a busy machine takes minutes more.
-  set(rp_timeout 300)
-  if(rp_case MATCHES "DebianPackage")
-    set(rp_timeout 1200)
-  endif()
+  # A timeout only ends a case that hangs: a case that starts the program
+  # hundreds of times, or builds the package, takes many minutes on a busy
+  # machine.
+  set(rp_timeout 1200)
   add_test("e2e.${rp_case}" "${RP_E2E_PYTHON}" -m unittest -v "${rp_case}")
   set_tests_properties("e2e.${rp_case}" PROPERTIES
     WORKING_DIRECTORY "${RP_E2E_DIR}"

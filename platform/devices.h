@@ -13,6 +13,7 @@ enum class DeviceWrite {
   kOutOfPaper,  // the printer reports it is out of paper
   kWriteFault,  // the printer's write fault
   kOtherFailure,
+  kBrokenOff,  // the user broke off the wait for the printer with Ctrl-C
 };
 
 class DeviceHandle {
@@ -32,6 +33,9 @@ class Devices {
   // Opens a device by its system name ("LPT1") for writing; nothing when it
   // cannot be opened.
   virtual std::unique_ptr<DeviceHandle> open(std::string_view systemName) = 0;
+  // Whether the last open gave nothing because the user broke off the wait
+  // for the device with Ctrl-C.
+  virtual bool openBrokenOff() const { return false; }
   // The printer as the user named it ("lp:office", "/dev/lp0"), for a line
   // that tells a failed printout.
   virtual std::string userNameOf(std::string_view systemName) const {

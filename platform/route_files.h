@@ -24,6 +24,8 @@ class RouteFile {
   // when anything fails. The first save keeps the file as it was opened
   // beside it, its name ending in "~". Nothing when saved, else why not.
   virtual std::optional<std::string> save(std::string_view bytes) = 0;
+  // Once, after the save that could not make the backup: "NAME~: why".
+  virtual std::optional<std::string> takeBackupFailure() { return std::nullopt; }
 };
 
 struct OpenedRouteFile {

@@ -26,6 +26,10 @@ void failOn(ProgramEnding& ending, DeviceWrite result, FailureLocation where) {
       fail(ending, ErrorNumber::kOutOfPaper, where);
     case DeviceWrite::kWriteFault:
       fail(ending, ErrorNumber::kDeviceTimeout, where);
+    case DeviceWrite::kBrokenOff:
+      // Ctrl-C while the printer was waited for ends the program as it does
+      // at a prompt.
+      ending.interruptProgram();
     case DeviceWrite::kNotTaken:  // reported as success, but the byte is lost
     case DeviceWrite::kOtherFailure:
       break;
@@ -142,6 +146,9 @@ void ChannelTable::open(std::string_view name, int number, std::optional<int> re
   }
   std::unique_ptr<DeviceHandle> handle = devices_.open(systemNameOf(*printer));
   if (!handle) {
+    if (devices_.openBrokenOff()) {
+      ending_.interruptProgram();
+    }
     fail(ending_, ErrorNumber::kDeviceUnavailable, site::kPrinterUnavailable);
   }
   record->connect(*printer, printers_[static_cast<std::size_t>(*printer)], std::move(handle));

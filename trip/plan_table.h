@@ -73,6 +73,10 @@ class PlanColumns {
   };
   const Row& row(int leg) const { return rows_.at(static_cast<std::size_t>(leg)); }
   DurationForm form() const { return form_; }
+  const PassagePlan& plan() const { return plan_; }
+  const std::optional<ZonedTime>& departureTime() const { return departureTime_; }
+  bool showsMagnetic() const { return magnetic_; }
+  bool showsTimes() const { return times_; }
   bool showsLegTimes() const { return legWidth_ > 0; }
 
  private:

@@ -360,6 +360,9 @@ std::optional<Text> RouteFileKeeper::tripChanged(const LegTable& table, const Po
     return "Route not saved to " + consoleText(name_) + ": " + consoleText(*why);
   }
   saved_ = bytes;
+  if (const std::optional<std::string> backup = file_.takeBackupFailure()) {
+    return "Route saved to " + consoleText(name_) + ", but not its backup " + consoleText(*backup);
+  }
   return std::nullopt;
 }
 

@@ -4,18 +4,24 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 #include "platform/linux/loaded_library.h"
 
@@ -27,6 +33,10 @@ constexpr const char* kLibraryName = "libcups.so.2";
 // While the queue is looked for, the service's silence is looked at this
 // often against the open's one limit.
 constexpr double kOpenLookSeconds = 1.0;
+// The longest single wait of an exchange's watcher.
+constexpr long long kLongestPollMs = 1000LL * 60 * 60;
+// The key that breaks a wait off, as the raw terminal sends it.
+constexpr char kCtrlC = '\x03';
 
 }  // namespace
 
@@ -95,7 +105,8 @@ class CupsClient : public PrintClient {
  public:
   using Clock = std::chrono::steady_clock;
 
-  explicit CupsClient(const CupsLibrary::Calls& calls) : calls_(calls) {}
+  CupsClient(const CupsLibrary::Calls& calls, WaitKeys keys)
+      : calls_(calls), keys_(std::move(keys)) {}
   CupsClient(const CupsClient&) = delete;
   CupsClient& operator=(const CupsClient&) = delete;
   ~CupsClient() override {
@@ -117,10 +128,11 @@ class CupsClient : public PrintClient {
     // question on one connection, and is given up at the limit; only a
     // service that answered is asked for the queue.
     if (!answersInChild(deadline)) {
-      return QueueLookup::kNoAnswer;
+      return brokenOff_ ? QueueLookup::kBrokenOff : QueueLookup::kNoAnswer;
     }
     const AfterTheCall after{*this};
-    return lookUp(queue, deadline);
+    const QueueLookup found = lookUp(queue, deadline);
+    return brokenOff_ ? QueueLookup::kBrokenOff : found;
   }
 
   int createJob(std::string_view jobName) override {
@@ -133,6 +145,7 @@ class CupsClient : public PrintClient {
     openDeadline_.reset();
     calls_.setTimeout(http_, std::chrono::duration<double>(limit_).count(), &CupsClient::onSilence,
                       this);
+    const Bound bound{*this};
     // The user's saved options of the queue or its instance go with the job,
     // as they go with a job of the service's own commands.
     return calls_.createJob(http_, destination_->name, std::string(jobName).c_str(),
@@ -141,6 +154,7 @@ class CupsClient : public PrintClient {
 
   bool startDocument(int job, std::string_view documentName, std::string_view format) override {
     const AfterTheCall after{*this};
+    const Bound bound{*this};
     return usable() &&
            calls_.startDocument(http_, destination_->name, job, std::string(documentName).c_str(),
                                 std::string(format).c_str(), 1) == HTTP_STATUS_CONTINUE;
@@ -151,6 +165,7 @@ class CupsClient : public PrintClient {
     // once, the line reaches the service when it is written, and a service
     // that went away is seen at the line that meets it.
     const AfterTheCall after{*this};
+    const Bound bound{*this};
     return usable() &&
            calls_.writeRequestData(http_, bytes.data(), bytes.size()) == HTTP_STATUS_CONTINUE &&
            calls_.flushWrite(http_) >= 0 && !silent_;
@@ -158,6 +173,7 @@ class CupsClient : public PrintClient {
 
   bool finishDocument() override {
     const AfterTheCall after{*this};
+    const Bound bound{*this};
     return usable() && successful(calls_.finishDocument(http_, destination_->name)) && !silent_;
   }
 
@@ -166,6 +182,7 @@ class CupsClient : public PrintClient {
     if (!usable()) {
       return JobOutcome::kUnknown;
     }
+    const Bound bound{*this};
     ipp_t* request = calls_.newRequest(IPP_OP_GET_JOB_ATTRIBUTES);
     const std::string uri = "ipp://localhost/jobs/" + std::to_string(job);
     calls_.addString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.c_str());
@@ -175,7 +192,10 @@ class CupsClient : public PrintClient {
                      "job-state");
     // The request is the library's from here.
     ipp_t* response = calls_.doRequest(http_, request, "/");
-    if (response == nullptr) {
+    if (response == nullptr || silent_) {
+      if (response != nullptr) {
+        calls_.deleteIpp(response);
+      }
       return JobOutcome::kUnknown;
     }
     JobOutcome outcome = JobOutcome::kUnknown;
@@ -188,14 +208,120 @@ class CupsClient : public PrintClient {
     return outcome;
   }
 
+  bool brokenOff() const override { return brokenOff_; }
+
   void cancelJob(int job) override {
     const AfterTheCall after{*this};
     if (usable()) {
+      const Bound bound{*this};
       calls_.cancelJob(http_, destination_->name, job, 0);
     }
   }
 
  private:
+  // One exchange, bounded as a whole. The library's own limit is on silence
+  // alone: a service that sends a byte now and then keeps it waiting for
+  // ever. A watcher beside the call shuts the connection down at the
+  // deadline, which ends every wait of the library's on it.
+  class Bound {
+   public:
+    // The exchange's own limit, from now.
+    explicit Bound(CupsClient& client) : Bound(client, Clock::now() + client.limit_) {}
+    Bound(CupsClient& client, Clock::time_point deadline) : client_(client) {
+      wake_ = ::eventfd(0, EFD_CLOEXEC);
+      try {
+        if (wake_ >= 0) {
+          watcher_ = std::thread([this, deadline] { watch(deadline); });
+          return;
+        }
+      } catch (const std::system_error&) {
+      }
+      // Nothing could watch the exchange: it is not made.
+      client_.giveUp();
+    }
+    Bound(const Bound&) = delete;
+    Bound& operator=(const Bound&) = delete;
+    ~Bound() {
+      if (watcher_.joinable()) {
+        const std::uint64_t done = 1;
+        while (::write(wake_, &done, sizeof done) < 0 && errno == EINTR) {
+        }
+        watcher_.join();
+      }
+      if (wake_ >= 0) {
+        ::close(wake_);
+      }
+      client_.giveBackKeys(typed_);
+    }
+
+   private:
+    void watch(Clock::time_point deadline) {
+      for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) {
+          client_.giveUp();
+          return;
+        }
+        pollfd fds[2] = {{wake_, POLLIN, 0}, {client_.keys_.fd, POLLIN, 0}};
+        const int ready = ::poll(fds, client_.keys_.fd >= 0 ? 2 : 1,
+                                 static_cast<int>(std::min<long long>(left, kLongestPollMs)));
+        if (ready > 0 && fds[0].revents != 0) {
+          return;
+        }
+        if (ready > 0 && fds[1].revents != 0 && client_.readKeys(typed_)) {
+          client_.giveUp();
+          return;
+        }
+      }
+    }
+
+    CupsClient& client_;
+    int wake_ = -1;
+    std::thread watcher_;
+    std::string typed_;
+  };
+
+  // Reads what the keyboard has into `typed`; true at a Ctrl-C, which
+  // breaks the wait off. A keyboard that cannot be read is no longer
+  // watched.
+  bool readKeys(std::string& typed) {
+    char buffer[256];
+    const ssize_t n = ::read(keys_.fd, buffer, sizeof buffer);
+    if (n <= 0) {
+      if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+        keys_.fd = -1;
+      }
+      return false;
+    }
+    typed.append(buffer, static_cast<std::size_t>(n));
+    if (std::string_view(buffer, static_cast<std::size_t>(n)).find(kCtrlC) ==
+        std::string_view::npos) {
+      return false;
+    }
+    brokenOff_ = true;
+    return true;
+  }
+
+  // Keys typed during a wait are the keyboard's again, for the prompts to
+  // come.
+  void giveBackKeys(const std::string& typed) {
+    if (!typed.empty() && keys_.giveBack) {
+      keys_.giveBack(typed);
+    }
+  }
+
+  // The exchange ran out of time: the connection is shut down under the
+  // library, and it cannot make another until the call returns.
+  void giveUp() {
+    silent_ = true;
+    refuseNewDescriptors();
+    const int fd = http_ != nullptr ? calls_.getFd(http_) : -1;
+    if (fd >= 0) {
+      ::shutdown(fd, SHUT_RDWR);
+    }
+  }
+
   // Connects and finds the queue, every wait weighed against the deadline.
   QueueLookup lookUp(const std::optional<QueueName>& queue, Clock::time_point deadline) {
     openDeadline_ = deadline;
@@ -212,8 +338,10 @@ class CupsClient : public PrintClient {
     if (http_ == nullptr) {
       return QueueLookup::kNoAnswer;
     }
-    // The service's silence is weighed against the deadline each second.
+    // The service's silence is weighed against the deadline each second,
+    // and the whole of the search against it as well.
     calls_.setTimeout(http_, kOpenLookSeconds, &CupsClient::onSilence, this);
+    const Bound bound{*this, deadline};
     const char* name = queue ? queue->name.c_str() : nullptr;
     const char* instance = queue && !queue->instance.empty() ? queue->instance.c_str() : nullptr;
     destination_ = calls_.getNamedDest(http_, name, instance);
@@ -231,6 +359,9 @@ class CupsClient : public PrintClient {
         return QueueLookup::kNoAnswer;
       }
       return named != nullptr && *named != '\0' ? QueueLookup::kMissing : QueueLookup::kNoDefault;
+    }
+    if (silent_) {
+      return QueueLookup::kNoAnswer;
     }
     const char* accepting = calls_.getOption("printer-is-accepting-jobs", destination_->num_options,
                                              destination_->options);
@@ -279,25 +410,33 @@ class CupsClient : public PrintClient {
     if (child == 0) {
       // Only the question, then _exit: nothing of the program's own runs here.
       ::close(result[0]);
-      CupsClient trial(calls_);
+      CupsClient trial(calls_, WaitKeys{});
       const char answered = trial.answersOnOneConnection(deadline) ? 'y' : 'n';
       [[maybe_unused]] const ssize_t written = ::write(result[1], &answered, 1);
       _exit(0);
     }
     ::close(result[1]);
     bool answered = false;
+    std::string typed;
     for (;;) {
       const auto left =
           std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      pollfd answer{result[0], POLLIN, 0};
-      const int ready = left > 0 ? ::poll(&answer, 1, static_cast<int>(left)) : 0;
+      pollfd fds[2] = {{result[0], POLLIN, 0}, {keys_.fd, POLLIN, 0}};
+      const int ready = left > 0 ? ::poll(fds, keys_.fd >= 0 ? 2 : 1, static_cast<int>(left)) : 0;
       if (ready < 0 && errno == EINTR) {
+        continue;
+      }
+      if (ready > 0 && fds[0].revents == 0) {
+        if (readKeys(typed)) {
+          break;
+        }
         continue;
       }
       char byte = 0;
       answered = ready > 0 && ::read(result[0], &byte, 1) == 1 && byte == 'y';
       break;
     }
+    giveBackKeys(typed);
     ::close(result[0]);
     ::kill(child, SIGKILL);
     while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
@@ -322,6 +461,7 @@ class CupsClient : public PrintClient {
   // Every number below the connection's is taken, so a new descriptor would
   // be the connection's own number again, or higher: refused.
   void refuseNewDescriptors() {
+    const std::lock_guard<std::mutex> lock(descriptorLimit_);
     rlimit limit{};
     if (loweredFrom_ || http_ == nullptr || ::getrlimit(RLIMIT_NOFILE, &limit) != 0) {
       return;
@@ -337,6 +477,7 @@ class CupsClient : public PrintClient {
 
   // The descriptor limit as it was, once a call that was given up returns.
   void allowDescriptors() {
+    const std::lock_guard<std::mutex> lock(descriptorLimit_);
     if (loweredFrom_) {
       ::setrlimit(RLIMIT_NOFILE, &*loweredFrom_);
       loweredFrom_.reset();
@@ -355,11 +496,16 @@ class CupsClient : public PrintClient {
   bool answered() const { return calls_.lastError() < IPP_STATUS_ERROR_INTERNAL; }
 
   const CupsLibrary::Calls& calls_;
+  WaitKeys keys_;
+  // Set by the watcher of an exchange, read once it has ended.
+  bool brokenOff_ = false;
   http_t* http_ = nullptr;
   cups_dest_t* destination_ = nullptr;
   std::chrono::milliseconds limit_{0};
   std::optional<Clock::time_point> openDeadline_;
-  bool silent_ = false;
+  // Set by the watcher of an exchange as well as by the library's call.
+  std::atomic<bool> silent_ = false;
+  std::mutex descriptorLimit_;
   std::optional<rlimit> loweredFrom_;
 };
 
@@ -368,7 +514,7 @@ class CupsClient : public PrintClient {
 CupsLibrary::CupsLibrary() = default;
 CupsLibrary::~CupsLibrary() = default;
 
-std::unique_ptr<PrintClient> CupsLibrary::newClient() {
+std::unique_ptr<PrintClient> CupsLibrary::newClient(WaitKeys keys) {
   if (!tried_) {
     tried_ = true;
     // Never closed: the library keeps per-thread state until the process
@@ -383,7 +529,7 @@ std::unique_ptr<PrintClient> CupsLibrary::newClient() {
   if (!calls_) {
     return nullptr;
   }
-  return std::make_unique<CupsClient>(*calls_);
+  return std::make_unique<CupsClient>(*calls_, std::move(keys));
 }
 
 }  // namespace rp

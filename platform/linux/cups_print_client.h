@@ -17,8 +17,9 @@ class CupsLibrary {
   CupsLibrary(const CupsLibrary&) = delete;
   CupsLibrary& operator=(const CupsLibrary&) = delete;
 
-  // Nothing when the library or one of its calls cannot be found.
-  std::unique_ptr<PrintClient> newClient();
+  // Nothing when the library or one of its calls cannot be found. A Ctrl-C
+  // among the keys breaks off a wait for the service.
+  std::unique_ptr<PrintClient> newClient(WaitKeys keys);
 
   struct Calls;
 

@@ -151,6 +151,8 @@ std::string whyNoQueue(QueueLookup lookup) {
       return "the print service has no default queue";
     case QueueLookup::kNoAnswer:
       return "the print service does not answer";
+    case QueueLookup::kBrokenOff:
+      return "the wait for the print service was broken off";
     case QueueLookup::kAccepting:
       break;
   }
@@ -207,6 +209,7 @@ std::chrono::milliseconds LinuxDevices::serviceLimit() const {
 
 std::unique_ptr<DeviceHandle> LinuxDevices::open(std::string_view systemName) {
   why_ = "it cannot be opened";
+  brokenOff_ = false;
   const std::optional<PrinterRoute> route = routeOf(systemName);
   if (!route) {
     return nullptr;
@@ -218,6 +221,7 @@ std::unique_ptr<DeviceHandle> LinuxDevices::open(std::string_view systemName) {
       FoundQueue found = findPrintQueue(printClients_, route->queue, serviceLimit());
       if (found.lookup != QueueLookup::kAccepting) {
         why_ = whyNoQueue(found.lookup);
+        brokenOff_ = found.lookup == QueueLookup::kBrokenOff;
         return nullptr;
       }
       return openQueueJob(std::move(found.client));
@@ -231,6 +235,9 @@ std::unique_ptr<DeviceHandle> LinuxDevices::open(std::string_view systemName) {
       switch (found.lookup) {
         case QueueLookup::kAccepting:
           return openQueueJob(std::move(found.client));
+        case QueueLookup::kBrokenOff:
+          brokenOff_ = true;
+          [[fallthrough]];
         case QueueLookup::kNotAccepting:
         case QueueLookup::kMissing:
           why_ = whyNoQueue(found.lookup);

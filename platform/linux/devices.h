@@ -45,6 +45,7 @@ class LinuxDevices : public Devices {
   // itself comes with the first byte); nothing when the service cannot be
   // reached, has no such queue or the queue refuses jobs.
   std::unique_ptr<DeviceHandle> open(std::string_view systemName) override;
+  bool openBrokenOff() const override { return brokenOff_; }
   std::string userNameOf(std::string_view systemName) const override;
   std::string whyNotOpened() const override;
 
@@ -58,6 +59,7 @@ class LinuxDevices : public Devices {
 
   EnvironmentLookup environment_;
   PrintClientFactory printClients_;
+  bool brokenOff_ = false;
   std::string why_;
 };
 

@@ -17,7 +17,7 @@ TerminalOptions controllingTerminal(const StdHandles& handles) {
 
 LinuxPlatform::LinuxPlatform()
     : devices_([this](std::string_view name) { return process_.environment(name); },
-               [this] { return printService_.newClient(); }),
+               [this] { return printService_.newClient(printWaitKeys()); }),
       routeFiles_([this](std::string_view name) { return process_.environment(name); }),
       noScreen_(/*available=*/!handles_.outputIsConsole()) {}
 
@@ -29,6 +29,14 @@ void LinuxPlatform::openTerminal() {
     keyboard_ = &terminal_->keyboard();
     tone_ = &terminal_->tone();
   }
+}
+
+WaitKeys LinuxPlatform::printWaitKeys() {
+  if (!terminal_ || keyboard_ != &terminal_->keyboard()) {
+    return {};
+  }
+  TerminalKeyboard& keys = terminal_->keyboard();
+  return WaitKeys{keys.waitDescriptor(), [&keys](std::string_view bytes) { keys.giveBack(bytes); }};
 }
 
 LocaleText& LinuxPlatform::locale() {

@@ -57,6 +57,10 @@ class LinuxPlatform {
   LocaleText& locale();
 
  private:
+  // The terminal's keyboard, when the run reads keys from it: a Ctrl-C
+  // there breaks off a wait for the print service.
+  WaitKeys printWaitKeys();
+
   LinuxStdHandles handles_;
   LinuxProcess process_;
   CupsLibrary printService_;

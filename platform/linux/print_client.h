@@ -24,6 +24,7 @@ enum class QueueLookup {
   kMissing,       // no such queue; or the default the user named is none
   kNoDefault,     // nothing named, and the service has no default queue
   kNoAnswer,      // the service cannot be reached, or did not answer in time
+  kBrokenOff,     // the user broke off the wait with Ctrl-C
 };
 
 // What became of a job whose document is finished.
@@ -38,9 +39,9 @@ enum class JobOutcome {
 // create a job there and start its one document, write it a line at a
 // time, finish it and ask what became of the job; or cancel it.
 //
-// Every exchange is bounded by the limit given to findQueue: an answer or a
-// byte taken that keeps the client waiting longer fails the call, and
-// finding the queue takes no longer than the limit all told.
+// Every exchange is bounded as a whole by the limit given to findQueue: an
+// exchange not finished within it fails, however the service trickles its
+// bytes, and finding the queue takes no longer than the limit all told.
 class PrintClient {
  public:
   virtual ~PrintClient() = default;
@@ -61,10 +62,21 @@ class PrintClient {
   virtual JobOutcome outcome(int job) = 0;
   // Its answer is not looked at.
   virtual void cancelJob(int job) = 0;
+  // Whether the user broke off a wait for the service (Ctrl-C); no further
+  // exchange is made then.
+  virtual bool brokenOff() const = 0;
 };
 
-// A new client of the print service; nothing when its library cannot be
-// loaded.
+// The keyboard while the service is waited for: its descriptor, and where
+// the bytes read meanwhile go back to, so that keys typed ahead are kept.
+// A Ctrl-C among them ends the wait. No descriptor: nothing ends it.
+struct WaitKeys {
+  int fd = -1;
+  std::function<void(std::string_view)> giveBack;
+};
+
+// A new client of the print service, waiting with the keyboard as it is at
+// that moment; nothing when its library cannot be loaded.
 using PrintClientFactory = std::function<std::unique_ptr<PrintClient>()>;
 
 }  // namespace rp

@@ -40,8 +40,11 @@ class QueueJob : public DeviceHandle {
   ~QueueJob() override { close(); }
 
   DeviceWrite writeByte(std::uint8_t byte) override {
-    if (!client_ || broken_) {
+    if (!client_) {
       return DeviceWrite::kOtherFailure;
+    }
+    if (broken_) {
+      return failure();
     }
     if (job_ == 0 && !begin()) {
       return fail();
@@ -91,26 +94,34 @@ class QueueJob : public DeviceHandle {
 
   DeviceWrite fail() {
     broken_ = true;
-    return DeviceWrite::kOtherFailure;
+    return failure();
+  }
+
+  // A wait the user broke off is no fault of the printer's.
+  DeviceWrite failure() const {
+    return client_->brokenOff() ? DeviceWrite::kBrokenOff : DeviceWrite::kOtherFailure;
   }
 
   DeviceWrite end() {
     if (job_ == 0) {
       // No byte came, or the job could not be made: there is no job.
-      return broken_ ? DeviceWrite::kOtherFailure : DeviceWrite::kWritten;
+      return broken_ ? failure() : DeviceWrite::kWritten;
     }
     if (!broken_ && sendLine() && client_->finishDocument()) {
       // Taken is not yet printed: the service may have aborted the job, or
       // someone cancelled it, and answered the document all the same.
-      return client_->outcome(job_) == JobOutcome::kLost ? DeviceWrite::kOtherFailure
-                                                         : DeviceWrite::kWritten;
+      const JobOutcome outcome = client_->outcome(job_);
+      if (client_->brokenOff()) {
+        return DeviceWrite::kBrokenOff;
+      }
+      return outcome == JobOutcome::kLost ? DeviceWrite::kOtherFailure : DeviceWrite::kWritten;
     }
     // What was sent prints where the service still takes the document;
     // else the job goes, so that it is not left held without one.
     if (!documentStarted_ || !client_->finishDocument()) {
       client_->cancelJob(job_);
     }
-    return DeviceWrite::kOtherFailure;
+    return failure();
   }
 
   std::unique_ptr<PrintClient> client_;

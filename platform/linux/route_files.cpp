@@ -139,6 +139,26 @@ struct Owner {
   gid_t gid;
 };
 
+// The hidden name a new file has beside `target` until it is whole:
+// ".NAME.XXXXXX", NAME cut short (at a character) where that would be
+// longer than the folder's longest name, so that every name can be saved.
+std::string temporaryNameOf(const std::string& target) {
+  constexpr std::size_t kMarks = std::string_view(".").size() + std::string_view(".XXXXXX").size();
+  const std::string folder = folderOf(target);
+  const long folderLongest = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  const std::size_t longest =
+      folderLongest > 0 ? static_cast<std::size_t>(folderLongest) : NAME_MAX;
+  std::string base = baseOf(target);
+  if (base.size() + kMarks > longest) {
+    std::size_t keep = longest > kMarks ? longest - kMarks : 0;
+    while (keep > 0 && (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80) {
+      --keep;
+    }
+    base.resize(keep);
+  }
+  return folder + "/." + base + ".XXXXXX";
+}
+
 // Writes a new file beside `target` and renames it over it: the name holds
 // the old file or the new one, whole, at every moment. With `locked`, the
 // new file is locked before it takes the name, and its descriptor is
@@ -147,7 +167,7 @@ struct Owner {
 int replaceFile(const std::string& target, std::string_view bytes, mode_t mode,
                 std::optional<Owner> owner, bool locked) {
   const std::string folder = folderOf(target);
-  std::string temporary = folder + "/." + baseOf(target) + ".XXXXXX";
+  std::string temporary = temporaryNameOf(target);
   const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) {
     return -1;
@@ -262,9 +282,13 @@ class LinuxRouteFile : public RouteFile {
   LinuxRouteFile& operator=(const LinuxRouteFile&) = delete;
 
   bool existed() const override { return st_.has_value(); }
+  std::optional<std::string> takeBackupFailure() override {
+    return std::exchange(backupFailure_, std::nullopt);
+  }
   const std::string& contents() const override { return contents_; }
 
   std::optional<std::string> save(std::string_view bytes) override {
+    std::optional<std::string> backupFailure;
     mode_t mode = newFileMode();
     std::optional<Owner> owner;
     struct stat now {};
@@ -281,16 +305,19 @@ class LinuxRouteFile : public RouteFile {
       }
       mode = st_->st_mode & 07777;
       owner = Owner{st_->st_uid, st_->st_gid};
-      if (!backedUp_) {
-        if (replaceFile(target_ + "~", contents_, mode, owner, false) < 0) {
-          return errorText(errno);
-        }
-        backedUp_ = true;
+      // A backup that cannot be made (its name taken by a folder, or too
+      // long) does not stop the route's own save; it is said once.
+      if (!backedUp_ && replaceFile(target_ + "~", contents_, mode, owner, false) < 0) {
+        backupFailure = target_ + "~: " + errorText(errno);
       }
     }
     const int fd = replaceFile(target_, bytes, mode, owner, true);
     if (fd < 0) {
       return errorText(errno);
+    }
+    if (!backedUp_) {
+      backupFailure_ = std::move(backupFailure);
+      backedUp_ = true;
     }
     if (fd_ >= 0) {
       ::close(fd_);
@@ -313,6 +340,7 @@ class LinuxRouteFile : public RouteFile {
   std::optional<struct stat> st_;
   std::string contents_;
   bool backedUp_ = false;
+  std::optional<std::string> backupFailure_;
 };
 
 // Makes each folder of the path that is missing, private to the user.

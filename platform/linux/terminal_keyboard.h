@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/keyboard.h"
 #include "platform/linux/key_decoder.h"
@@ -36,6 +37,12 @@ class TerminalKeyboard : public Keyboard {
   // timeoutMs. Keys typed around it stay keys; an answer that comes later is
   // taken out of the input when it comes.
   std::optional<ScreenPosition> awaitCursorReport(int timeoutMs);
+
+  // For a wait elsewhere that watches the keyboard (the print service): the
+  // terminal's descriptor, -1 when it is not usable, and the bytes read
+  // there given back as if read here.
+  int waitDescriptor() const { return usable_ ? fd_ : -1; }
+  void giveBack(std::string_view bytes) { decoder_.feed(bytes); }
 
  private:
   bool readAvailable(int timeoutMs);

@@ -47,8 +47,14 @@ struct HandlerTarget {
   std::atomic<bool> resumed = false;
   std::atomic<bool> resized = false;
   std::terminate_handler previousTerminate = nullptr;
+  // The handler each signal had before ours, called after ours has done its
+  // part (a host such as a fuzz engine keeps its own); empty when it had none.
+  struct sigaction previous[NSIG] = {};
+  bool chains[NSIG] = {};
 };
 HandlerTarget gTarget;
+
+using Handler = void (*)(int, siginfo_t*, void*);
 
 static_assert(std::atomic<bool>::is_always_lock_free, "the handlers set them");
 
@@ -64,8 +70,20 @@ void restoreModes() {
   if (gTarget.modes != nullptr) gTarget.modes->restoreFromHandler();
 }
 
-void onEnd(int signalNumber) {
+// The handler that was there before ours, in the form it was installed in.
+void chain(int signalNumber, siginfo_t* info, void* context) {
+  if (signalNumber <= 0 || signalNumber >= NSIG || !gTarget.chains[signalNumber]) return;
+  const struct sigaction& before = gTarget.previous[signalNumber];
+  if ((before.sa_flags & SA_SIGINFO) != 0) {
+    before.sa_sigaction(signalNumber, info, context);
+  } else {
+    before.sa_handler(signalNumber);
+  }
+}
+
+void onEnd(int signalNumber, siginfo_t* info, void* context) {
   restoreModes();
+  chain(signalNumber, info, context);
   _exit(128 + signalNumber);
 }
 
@@ -77,24 +95,29 @@ sigset_t handlerMask() {
   return mask;
 }
 
-void install(int signalNumber, void (*handler)(int), int flags) {
+void install(int signalNumber, Handler handler, int flags) {
   struct sigaction action {};
-  action.sa_handler = handler;
+  action.sa_sigaction = handler;
   action.sa_mask = handlerMask();
-  action.sa_flags = flags;
+  action.sa_flags = flags | SA_SIGINFO;
   sigaction(signalNumber, &action, nullptr);
 }
 
-void onStop(int) {
+void onStop(int signalNumber, siginfo_t* info, void* context) {
   const int savedErrno = errno;
   restoreModes();
-  // Stop as the default action would, with this handler out of the way.
-  std::signal(SIGTSTP, SIG_DFL);
-  sigset_t stop;
-  sigemptyset(&stop);
-  sigaddset(&stop, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
-  raise(SIGTSTP);
+  if (gTarget.chains[SIGTSTP]) {
+    // The handler before ours stops the process its own way.
+    chain(signalNumber, info, context);
+  } else {
+    // Stop as the default action would, with this handler out of the way.
+    std::signal(SIGTSTP, SIG_DFL);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    raise(SIGTSTP);
+  }
   // Continued: raw mode again at once; the screen needs the program's own
   // flow, which is woken.
   install(SIGTSTP, onStop, SA_RESTART);
@@ -104,17 +127,23 @@ void onStop(int) {
   errno = savedErrno;
 }
 
-void onResize(int) {
+void onResize(int signalNumber, siginfo_t* info, void* context) {
   gTarget.resized = true;
   wake();
+  chain(signalNumber, info, context);
 }
 
 // The disposition is back to the default on entry (SA_RESETHAND); the signal
 // raised again is delivered when the handler returns, and a fault returned
 // to faults again: either way the default end follows.
-void onDeadly(int signalNumber) {
+void onDeadly(int signalNumber, siginfo_t* info, void* context) {
   restoreModes();
+  chain(signalNumber, info, context);
   raise(signalNumber);
+}
+
+bool isOurs(Handler handler) {
+  return handler == onEnd || handler == onStop || handler == onResize || handler == onDeadly;
 }
 
 void onTerminate() {
@@ -186,16 +215,30 @@ TerminalSignals::TerminalSignals(const TerminalModes& modes) {
 #endif
 }
 
-void TerminalSignals::take(int signalNumber, void (*handler)(int), int flags) {
-  Saved saved{signalNumber, {}};
-  if (sigaction(signalNumber, nullptr, &saved.action) == 0) saved_.push_back(saved);
+void TerminalSignals::take(int signalNumber, Handler handler, int flags) {
+  Saved saved{signalNumber, handler, {}};
+  if (sigaction(signalNumber, nullptr, &saved.action) != 0) return;
+  saved_.push_back(saved);
+  // A function of ours found there (left by an earlier terminal) is not
+  // chained to: it would call this one again.
+  const bool function =
+      (saved.action.sa_flags & SA_SIGINFO) != 0
+          ? !isOurs(saved.action.sa_sigaction)
+          : saved.action.sa_handler != SIG_DFL && saved.action.sa_handler != SIG_IGN;
+  gTarget.previous[signalNumber] = saved.action;
+  gTarget.chains[signalNumber] = function;
   install(signalNumber, handler, flags);
 }
 
 TerminalSignals::~TerminalSignals() {
-  // Every disposition as it was found, the last installed first.
+  // Every disposition as it was found, the last installed first; one that
+  // someone replaced after us is theirs now and stays.
   for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+    struct sigaction now {};
+    if (sigaction(it->signalNumber, nullptr, &now) != 0) continue;
+    if ((now.sa_flags & SA_SIGINFO) == 0 || now.sa_sigaction != it->ours) continue;
     sigaction(it->signalNumber, &it->action, nullptr);
+    gTarget.chains[it->signalNumber] = false;
   }
   std::set_terminate(previousTerminate_);
 #ifdef RP_SANITIZER_BUILD

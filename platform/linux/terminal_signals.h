@@ -17,6 +17,10 @@
 //   default end (a core where the system keeps one).
 // - In a sanitizer build, a fault the sanitizers find: the modes back
 //   before their own exit.
+//
+// A handler that was there before ours is called after ours has done its
+// part; at the end a disposition is put back only while ours is still the
+// one installed.
 
 #include <signal.h>
 
@@ -50,10 +54,12 @@ class TerminalSignals {
  private:
   struct Saved {
     int signalNumber;
+    void (*ours)(int, siginfo_t*, void*);
     struct sigaction action;
   };
-  // The signal's disposition kept for the end, then the handler in place.
-  void take(int signalNumber, void (*handler)(int), int flags);
+  // The signal's disposition kept for the end and chained to, then ours in
+  // place.
+  void take(int signalNumber, void (*handler)(int, siginfo_t*, void*), int flags);
 
   std::unique_ptr<char[]> alternateStack_;
   stack_t previousStack_{};

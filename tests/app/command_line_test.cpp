@@ -64,6 +64,12 @@ Settings table(const char* file) {
   return s;
 }
 
+Settings formatted(const char* file, TableFormat format) {
+  Settings s = table(file);
+  s.format = format;
+  return s;
+}
+
 const Vector kVectors[] = {
     {{}, true, Settings{}},
     {{"--world"}, true, world()},
@@ -131,6 +137,15 @@ const Vector kVectors[] = {
     {{"--ta", "plan.gpx"}, false, {}},
     {{"--rout=Home", "plan.gpx"}, false, {}},
     {{"plan.gpx", "--help"}, false, {}},
+    // The table's form, with the table only.
+    {{"--table", "plan.gpx", "--format", "csv"}, true, formatted("plan.gpx", TableFormat::kCsv)},
+    {{"--format=geojson", "--table", "-"}, true, formatted("-", TableFormat::kGeoJson)},
+    {{"--table", "-", "--format", "text"}, true, formatted("-", TableFormat::kText)},
+    {{"--format", "csv"}, false, {}},
+    {{"--format", "csv", "plan.gpx"}, false, {}},
+    {{"--table", "plan.gpx", "--format"}, false, {}},
+    {{"--table", "plan.gpx", "--format", "CSV"}, false, {}},
+    {{"--table", "plan.gpx", "--format", "csv", "--format", "csv"}, false, {}},
 };
 
 TEST(CommandLineTest, EveryVectorGivesItsSettingsOrIsRefused) {
@@ -146,6 +161,7 @@ TEST(CommandLineTest, EveryVectorGivesItsSettingsOrIsRefused) {
     EXPECT_EQ(line.settings.routeName, vector.settings.routeName);
     EXPECT_EQ(line.settings.last, vector.settings.last);
     EXPECT_EQ(line.settings.table, vector.settings.table);
+    EXPECT_EQ(line.settings.format, vector.settings.format);
   }
 }
 
@@ -181,6 +197,9 @@ TEST(CommandLineTest, ARefusedValueIsItsOwnOneLineMessage) {
            Case{{"--variation", "200W"}, "--variation"},
            Case{{"--variation=14.5X"}, "--variation"},
            Case{{"--speed", "6.5", "--variation", "14.5X"}, "--variation"},
+           Case{{"--table", "a.gpx", "--format", "xml"}, "--format"},
+           Case{{"--table", "a.gpx", "--format="}, "--format"},
+           Case{{"--format", "json", "--table", "a.gpx"}, "--format"},
        }) {
     SCOPED_TRACE(shown(c.arguments));
     const CommandLine line = parseCommandLine(c.arguments);
@@ -272,6 +291,8 @@ TEST_F(Answer, ARefusedLineSaysWhatIsWrongThenGivesTheUsageLineWithStatusTwo) {
            Case{{"--variation"}, "--variation needs a value, for example --variation 14.5W"},
            Case{{"--route"}, "--route needs a value, for example --route Home"},
            Case{{"plan.gpx", "--table"}, "--table needs a value, for example --table plan.gpx"},
+           Case{{"--table", "a.gpx", "--format"},
+                "--format needs a value, for example --format csv"},
            Case{{"--world=yes"}, "--world takes no value"},
            Case{{"--help=1"}, "--help takes no value"},
            Case{{"--version="}, "--version takes no value"},
@@ -292,6 +313,8 @@ TEST_F(Answer, ARefusedLineSaysWhatIsWrongThenGivesTheUsageLineWithStatusTwo) {
            Case{{"--route", "Home"}, "--route needs a route file"},
            Case{{"--route", "a", "--route", "b", "x.gpx"}, "--route is given twice"},
            Case{{"--table", "a.gpx", "--table=b.gpx"}, "--table is given twice"},
+           Case{{"--format", "csv"}, "--format is the form of --table: give --table with it"},
+           Case{{"--table", "a.gpx", "--format=csv", "--format=text"}, "--format is given twice"},
        }) {
     SCOPED_TRACE(shown(c.arguments));
     std::rewind(err_);

@@ -168,6 +168,11 @@ class Tmux:
     def to_title_prompt(self, legs=FIVE_LEG_INPUT):
         """From the start: the legs typed at their prompts, the entry ended,
         no edit and yes to the printout; returns once the title is asked."""
+        self.answer_printout(legs)
+        return self.wait_text("Trip Title : ")
+
+    def answer_printout(self, legs=FIVE_LEG_INPUT):
+        """From the start up to yes typed to the printout question."""
         self.wait_text("leg:")
         for leg, position in legs:
             self.line(leg)
@@ -178,7 +183,6 @@ class Tmux:
         self.line("n")
         self.wait_text("Printout (y/n)? ")
         self.line("y")
-        return self.wait_text("Trip Title : ")
 
     def leave_closing_prompt(self):
         """At the closing prompt after a Break or a failure: waits until the

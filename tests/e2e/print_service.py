@@ -21,6 +21,8 @@ import textwrap
 import threading
 import time
 
+from fake_print_server import trickle
+
 CUPSD = shutil.which("cupsd") or "/usr/sbin/cupsd"
 LPADMIN = shutil.which("lpadmin") or "/usr/sbin/lpadmin"
 CUPS_LIB = "/usr/lib/cups"
@@ -377,12 +379,15 @@ class PrintService:
 class HoldingProxy:
     """A Unix socket in front of the service that passes every byte both ways,
     except that it holds a client's request that carries `mark` until
-    `release()`: the test can act on the service while a client waits in
-    the middle of its exchanges."""
+    `release()` (or answers it with a trickle): the test can act on the
+    service while a client waits in the middle of its exchanges."""
 
-    def __init__(self, service, mark):
+    def __init__(self, service, mark, trickle=False):
         self.service = service
         self.mark = mark
+        # Instead of holding the request, answer it with a trickle that never
+        # ends: a header line, one byte each half second.
+        self.trickle = trickle
         self.socket_path = os.path.join(service.root, "proxy.sock")
         self.held = threading.Event()
         self._released = threading.Event()
@@ -403,6 +408,11 @@ class HoldingProxy:
         self._stop.set()
         self._released.set()
         self._listener.close()
+        # The next proxy of the same service takes the same name.
+        try:
+            os.remove(self.socket_path)
+        except OSError:
+            pass
 
     def _serve(self):
         while not self._stop.is_set():
@@ -425,7 +435,12 @@ class HoldingProxy:
                     break
                 if from_client and self.mark in data and not self.held.is_set():
                     self.held.set()
+                    if self.trickle:
+                        trickle(source, self._stop)
+                        break
                     self._released.wait()
+                if not from_client and self.trickle and self.held.is_set():
+                    continue
                 target.sendall(data)
         except OSError:
             pass

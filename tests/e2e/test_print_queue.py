@@ -207,6 +207,50 @@ class Queues(QueueTest):
         self.assertEqual(self.service.jobs("not-completed"), [])
         self.assertEqual(self.service.captured_jobs(self.queue), [])
 
+    def test_a_service_that_trickles_its_answer_to_the_job_is_a_device_error_within_the_bound(
+            self):
+        # The queue is found; the answer to the job's request then never ends,
+        # a byte each half second, so no silence runs out.
+        proxy = HoldingProxy(self.service, b"routeplotter", trickle=True)
+        self.addCleanup(proxy.close)
+        result = run_stream(lines_input(*trip_answers("trickled", "q")), timeout=60,
+                            env=dict(proxy.env(), ROUTEPLOTTER_LPT1=f"lp:{self.queue}",
+                                     ROUTEPLOTTER_PRINT_TIMEOUT="3"))
+        self.assertTrue(proxy.held.is_set())
+        self.assertEqual(result.returncode, 255, result.stdout[-300:])
+        self.assertRegex(result.stdout, rb"Trip Title : trickled\r\n" +
+                         REPORT % b"Device I/O error")
+        self.assertEqual(self.service.jobs("not-completed"), [])
+
+    def test_ctrl_c_while_the_job_is_waited_for_breaks_off_the_printout(self):
+        # The answer to the job's request trickles; the bound is an hour.
+        proxy = HoldingProxy(self.service, b"routeplotter", trickle=True)
+        self.addCleanup(proxy.close)
+        t = Tmux(env=dict(proxy.env(), ROUTEPLOTTER_LPT1=f"lp:{self.queue}",
+                          ROUTEPLOTTER_PRINT_TIMEOUT="3600"))
+        self.addCleanup(t.close)
+        t.to_title_prompt(legs=[])
+        t.line("waited")
+        self.assertTrue(proxy.held.wait(20), "the job was never asked for")
+        t.keys("C-c")
+        t.wait_text("*Break*")
+        self.assertEqual(t.leave_closing_prompt()[0], 0)
+        self.assertEqual(self.service.captured_jobs(self.queue), [])
+
+    def test_keys_typed_while_the_service_is_waited_for_answer_the_next_prompt(self):
+        proxy = HoldingProxy(self.service, b"routeplotter")
+        self.addCleanup(proxy.close)
+        t = Tmux(env=dict(proxy.env(), ROUTEPLOTTER_LPT1=f"lp:{self.queue}"))
+        self.addCleanup(t.close)
+        t.to_title_prompt()
+        t.line("ahead")
+        self.assertTrue(proxy.held.wait(20), "the job was never asked for")
+        # Typed while the job's request is held, read by the program meanwhile.
+        t.line("q")
+        proxy.release()
+        self.assertEqual(t.wait_exit(timeout=30), 0)
+        self.assertEqual(self.service.wait_captured(self.queue, 1), [printed(b"AHEAD")])
+
     def test_a_default_the_user_named_that_is_no_queue_is_unavailable_not_the_node(self):
         # /dev/lp0 is a file here, in a mount namespace of the run's own: a
         # printout that went to the node would land in it.
@@ -412,8 +456,10 @@ class HostileService(unittest.TestCase):
 
     def test_every_kind_of_stall_or_nonsense_is_unavailable_before_the_title(self):
         # The bound set short; the unit tests show that 30 s is the bound
-        # when nothing is set.
-        for behaviour in ("silent", "half_header", "endless_line", "short_body", "garbage"):
+        # when nothing is set. A service that answers the first question and
+        # trickles the next is bounded as a whole, not only on its silences.
+        for behaviour in ("silent", "half_header", "endless_line", "short_body", "garbage",
+                          "trickle_after_default"):
             with self.subTest(behaviour=behaviour):
                 result, took, connections = self.open_against(
                     behaviour, ROUTEPLOTTER_PRINT_TIMEOUT="2")
@@ -423,6 +469,22 @@ class HostileService(unittest.TestCase):
                 self.assertNotIn(b"Trip Title", result.stdout)
                 self.assertLess(took, 20)
                 self.assertLessEqual(connections, 3)
+
+    def test_ctrl_c_while_the_queue_is_looked_for_breaks_off_the_wait(self):
+        server = FakePrintServer("trickle_after_default")
+        self.addCleanup(server.close)
+        t = Tmux(env=dict(server.env(), ROUTEPLOTTER_LPT1="lp:office",
+                          ROUTEPLOTTER_PRINT_TIMEOUT="3600"))
+        self.addCleanup(t.close)
+        t.answer_printout(legs=[])
+        # The first question answered, the search for the queue trickles.
+        deadline = time.monotonic() + 20
+        while server.connections < 2:
+            self.assertLess(time.monotonic(), deadline, "the queue was never looked for")
+            time.sleep(0.05)
+        t.keys("C-c")
+        t.wait_text("*Break*")
+        self.assertEqual(t.leave_closing_prompt()[0], 0)
 
     def test_a_service_that_never_answers_is_waited_for_the_bound_set_then_unavailable(self):
         # A silent service keeps the program waiting the whole bound, no

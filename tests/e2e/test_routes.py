@@ -303,6 +303,52 @@ class RouteFile(Folder):
         self.assertEqual(self.read("sydney.gpx"), original)
 
 
+class NamesAndBackups(Folder):
+    """Route files of every name a folder takes are saved, and a backup that
+    cannot be made never stops the save."""
+
+    def route_name(self, name):
+        return ET.parse(self.path(name)).getroot().find(GPX11 + "rte").find(GPX11 + "name").text
+
+    def test_names_that_are_not_utf8_are_saved_with_the_bad_bytes_replaced(self):
+        # A file name and a --route in Latin-1, as another machine's locale
+        # would give them.
+        for args, file, name in [([b"T\xf6rn.gpx"], "T\udcf6rn.gpx", "T\ufffdrn"),
+                                 ([b"--route", b"bad\xff", b"new.gpx"], "new.gpx", "bad\ufffd")]:
+            with self.subTest(args=args):
+                result = self.run_program(args, typed(WORLD_LEGS[:2]) + QUIT)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertNotIn(b"not saved", result.stdout)
+                self.assertEqual(self.route_name(file), name)
+
+    def test_a_name_of_the_longest_length_is_saved_and_its_backup_missing_is_said(self):
+        name = "x" * 251 + ".gpx"
+        result = self.run_program([name], typed(WORLD_LEGS[:2]) + QUIT)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertNotIn(b"not saved", result.stdout)
+        result = self.run_program([name], ["1", "49 20.00N 000 10.00W"] + QUIT)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn(b"Route saved to " + name.encode() + b", but not its backup " +
+                      name.encode() + b"~: File name too long\r\n", result.stdout)
+        self.assertEqual(sorted(os.listdir(self.dir)), [name])
+        self.assertIn(b'lat="49.333333"', self.read(name))
+
+    def test_a_backup_whose_name_is_a_folder_is_named_and_the_route_saved(self):
+        self.run_program(["plan.gpx"], typed(WORLD_LEGS[:2]) + QUIT)
+        os.mkdir(self.path("plan.gpx~"))
+        result = self.run_program(["plan.gpx"], ["1", "49 20.00N 000 10.00W", "0",
+                                                 "49 30.00N 000 06.00E"] + QUIT)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        out = result.stdout.decode("cp437")
+        self.assertEqual(out.count("but not its backup"), 1, out)
+        self.assertIn("Route saved to plan.gpx, but not its backup plan.gpx~: Is a directory\r\n",
+                      out)
+        self.assertNotIn("not saved", out)
+        saved = self.read("plan.gpx")
+        self.assertIn(b'lat="49.333333"', saved)
+        self.assertIn(b'lat="49.500000"', saved)
+
+
 @unittest.skipUnless(have("xmllint"), "needs xmllint")
 class BadInput(Folder):
     """Each refused with one line on standard error, status 2, nothing

@@ -49,6 +49,9 @@ class FakePrintService {
   // The write (counted from 1 over the whole run) that the stream fails at,
   // and every one after it.
   std::optional<int> streamFailsAtWrite;
+  // The user types Ctrl-C while the queue is looked for, or at that write.
+  bool brokenOffAtLookup = false;
+  std::optional<int> brokenOffAtWrite;
 
   // What happened.
   std::vector<FakeJob> jobs;
@@ -82,6 +85,10 @@ class FakePrintService {
                           std::chrono::milliseconds limit) override {
       service_.lookups.push_back(queue);
       service_.limits.push_back(limit);
+      if (service_.brokenOffAtLookup) {
+        brokenOff_ = true;
+        return QueueLookup::kBrokenOff;
+      }
       if (!service_.reachable) {
         return QueueLookup::kNoAnswer;
       }
@@ -118,6 +125,10 @@ class FakePrintService {
     }
     bool writeDocument(std::string_view bytes) override {
       ++service_.writes;
+      if (brokenOff_ || service_.brokenOffAtWrite == service_.writes) {
+        brokenOff_ = true;
+        return false;
+      }
       if (!service_.reachable ||
           (service_.streamFailsAtWrite && service_.writes >= *service_.streamFailsAtWrite)) {
         return false;
@@ -128,20 +139,22 @@ class FakePrintService {
       return true;
     }
     bool finishDocument() override {
-      if (!service_.reachable || service_.finishRefused || current_ == 0) {
+      if (brokenOff_ || !service_.reachable || service_.finishRefused || current_ == 0) {
         return false;
       }
       jobOf(current_).finished = true;
       return true;
     }
     JobOutcome outcome(int job) override {
-      return service_.reachable ? jobOf(job).outcome : JobOutcome::kUnknown;
+      return service_.reachable && !brokenOff_ ? jobOf(job).outcome : JobOutcome::kUnknown;
     }
     void cancelJob(int job) override {
-      if (service_.reachable) {
+      if (service_.reachable && !brokenOff_) {
         jobOf(job).cancelled = true;
       }
     }
+
+    bool brokenOff() const override { return brokenOff_; }
 
    private:
     FakeJob& jobOf(int id) { return service_.jobs.at(static_cast<std::size_t>(id - 100)); }
@@ -149,6 +162,8 @@ class FakePrintService {
     FakePrintService& service_;
     std::string queue_;
     int current_ = 0;
+    // No exchange is made once the user broke one off.
+    bool brokenOff_ = false;
   };
 };
 

@@ -490,5 +490,35 @@ TEST_F(ProgramOnAQueue, AStreamThatFailsInATableLineIsADeviceError) {
   EXPECT_EQ(service.clientsOpen, 0) << "the end closes the channel";
 }
 
+// Ctrl-C while the service is waited for ends the program as at a prompt:
+// "*Break*", status 0, and no failure report.
+struct BreakOffCase {
+  const char* name;
+  void (*arrange)(FakePrintService&);
+  const char* before;  // what the output shows right before "*Break*"
+};
+void PrintTo(const BreakOffCase& c, std::ostream* os) { *os << c.name; }
+
+class BreakingOff : public ProgramOnAQueue, public ::testing::WithParamInterface<BreakOffCase> {};
+
+TEST_P(BreakingOff, EndsTheProgramAsCtrlCAtAPrompt) {
+  GetParam().arrange(service);
+  EXPECT_EQ(run(kTrip + "trip\nq\n"), 0);
+  EXPECT_TRUE(handles.output.ends_with(std::string(GetParam().before) + "*Break*"))
+      << handles.output;
+  EXPECT_EQ(handles.output.find(" in module "), std::string::npos) << handles.output;
+  EXPECT_EQ(service.clientsOpen, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Waits, BreakingOff,
+    ::testing::Values(BreakOffCase{"WhileTheQueueIsLookedFor",
+                                   [](FakePrintService& s) { s.brokenOffAtLookup = true; },
+                                   "(y/n)? y\r\n"},
+                      BreakOffCase{"WhileALineIsSent",
+                                   [](FakePrintService& s) { s.brokenOffAtWrite = 3; },
+                                   "Trip Title : trip\r\n"}),
+    testing::caseName);
+
 }  // namespace
 }  // namespace rp

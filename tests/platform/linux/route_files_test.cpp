@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -167,6 +168,52 @@ TEST_F(RouteFilesTest, AFailedSaveLeavesTheFileAndSaysWhy) {
   fs::create_directory(dir_ / "gone");
   EXPECT_EQ(opened.file->save("x"), std::nullopt);
   EXPECT_EQ(slurp(route), "x");
+}
+
+TEST_F(RouteFilesTest, ABackupThatCannotBeMadeNeverStopsTheSaveAndIsNamedOnce) {
+  const fs::path route = dir_ / "plan.gpx";
+  spit(route, "as opened");
+  fs::create_directory(dir_ / "plan.gpx~");
+  auto f = files();
+  auto opened = f.open(route.string());
+  ASSERT_TRUE(opened.file);
+  ASSERT_EQ(opened.file->save("one"), std::nullopt);
+  EXPECT_EQ(slurp(route), "one");
+  EXPECT_EQ(opened.file->takeBackupFailure(), route.string() + "~: Is a directory");
+  EXPECT_EQ(opened.file->takeBackupFailure(), std::nullopt);
+  ASSERT_EQ(opened.file->save("two"), std::nullopt);
+  EXPECT_EQ(slurp(route), "two");
+  EXPECT_EQ(opened.file->takeBackupFailure(), std::nullopt) << "said once";
+  EXPECT_TRUE(fs::is_directory(dir_ / "plan.gpx~"));
+}
+
+// Every name a folder takes can be saved: the hidden name of the new file
+// is cut short where it would be too long.
+TEST_F(RouteFilesTest, NamesUpToTheLongestAFolderTakesAreSaved) {
+  for (std::size_t length = 240; length <= NAME_MAX; ++length) {
+    // Two-byte characters, so that a cut can fall inside one.
+    std::string name;
+    while (name.size() + 4 < length) {
+      name += name.size() + 4 + 1 < length ? "\xc3\xa9" : "x";
+    }
+    name += ".gpx";
+    ASSERT_EQ(name.size(), length);
+    const fs::path route = dir_ / name;
+    spit(route, "old");
+    {
+      auto f = files();
+      auto opened = f.open(route.string());
+      ASSERT_TRUE(opened.file) << length;
+      EXPECT_EQ(opened.file->save("new"), std::nullopt) << length;
+      // The backup's name is one longer: the longest name has none.
+      EXPECT_EQ(opened.file->takeBackupFailure().has_value(), length == NAME_MAX) << length;
+    }
+    EXPECT_EQ(slurp(route), "new") << length;
+    fs::remove(route);
+    std::error_code noBackup;  // the longest name's backup name is too long even to remove
+    fs::remove(dir_ / (name + "~"), noBackup);
+    EXPECT_TRUE(fs::is_empty(dir_)) << "no file left beside it: " << length;
+  }
 }
 
 // Root reads and writes every file: as root, the check runs in a child

@@ -796,6 +796,15 @@ TEST_F(TerminalSignalTest, DeadlySignalsAndAnEscapingExceptionGiveTheModesBack) 
     }
     const std::optional<int> status = endOf(child);
     ASSERT_TRUE(status.has_value()) << c.name;
+#ifdef RP_SANITIZER_BUILD
+    // The sanitizers' own fault handlers were there first and are chained
+    // to: they report the fault and end by their own exit.
+    if (WIFEXITED(*status)) {
+      EXPECT_NE(pty.drain().find(kSignalRestore), std::string::npos) << c.name;
+      EXPECT_TRUE(pty.modesAsAtStart()) << c.name;
+      continue;
+    }
+#endif
     ASSERT_TRUE(WIFSIGNALED(*status)) << c.name;
     EXPECT_EQ(WTERMSIG(*status), c.endsBy) << c.name;
     EXPECT_NE(pty.drain().find(kSignalRestore), std::string::npos) << c.name;
