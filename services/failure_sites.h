@@ -127,6 +127,8 @@ inline constexpr FailureLocation kPositionStored{kLegEntryUnit, 0x0053};
 
 // --- passage plan --------------------------------------------------------
 inline constexpr std::uint16_t kPassagePlanUnit = 0x0232;
+// The next four are reached no more (the magnetic course is worked out in
+// whole numbers); they keep their values, which no other site takes.
 // The true course in millionths.
 inline constexpr FailureLocation kMagneticScaled{kPassagePlanUnit, 0x00C4};
 // The variation applied.
@@ -135,7 +137,7 @@ inline constexpr FailureLocation kMagneticVaried{kPassagePlanUnit, 0x00C5};
 inline constexpr FailureLocation kMagneticAddCircle{kPassagePlanUnit, 0x00C7};
 // The magnetic course brought within the circle.
 inline constexpr FailureLocation kMagneticLessCircle{kPassagePlanUnit, 0x00C9};
-// The magnetic course stored.
+// The magnetic course's tenths, as degrees, stored.
 inline constexpr FailureLocation kMagneticStored{kPassagePlanUnit, 0x00CB};
 // The miles in millionths of minutes.
 inline constexpr FailureLocation kMinutesScaled{kPassagePlanUnit, 0x00D3};

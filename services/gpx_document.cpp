@@ -721,13 +721,10 @@ xmlNodePtr childElement(xmlNodePtr parent, std::string_view namespaceUri,
 
 }  // namespace
 
-std::optional<std::string> GpxDocument::routeExtension(std::string_view namespaceUri,
-                                                       std::string_view localName) const {
-  if (route_ == nullptr) {
-    return std::nullopt;
-  }
-  // GPX 1.0 puts other namespaces' elements in the route itself.
-  xmlNodePtr holder = version10_ ? route_ : childElement(route_, namespace_, "extensions");
+std::optional<std::string> GpxDocument::extensionOf(xmlNodePtr owner, std::string_view namespaceUri,
+                                                    std::string_view localName) const {
+  // GPX 1.0 puts other namespaces' elements in the route or point itself.
+  xmlNodePtr holder = version10_ ? owner : childElement(owner, namespace_, "extensions");
   if (holder == nullptr) {
     return std::nullopt;
   }
@@ -736,6 +733,23 @@ std::optional<std::string> GpxDocument::routeExtension(std::string_view namespac
     return std::nullopt;
   }
   return textOf(element->children);
+}
+
+std::optional<std::string> GpxDocument::routeExtension(std::string_view namespaceUri,
+                                                       std::string_view localName) const {
+  if (route_ == nullptr) {
+    return std::nullopt;
+  }
+  return extensionOf(route_, namespaceUri, localName);
+}
+
+std::optional<std::string> GpxDocument::pointExtension(std::size_t point,
+                                                       std::string_view namespaceUri,
+                                                       std::string_view localName) const {
+  if (point >= pointNodes_.size()) {
+    return std::nullopt;
+  }
+  return extensionOf(pointNodes_[point], namespaceUri, localName);
 }
 
 void GpxDocument::setRouteExtension(std::string_view namespaceUri, std::string_view prefix,
@@ -748,26 +762,61 @@ void GpxDocument::setRouteExtension(std::string_view namespaceUri, std::string_v
     }
     setPoints(keep);
   }
-  xmlNodePtr holder = route_;
-  if (!version10_) {
-    holder = childElement(route_, namespace_, "extensions");
-    if (holder == nullptr) {
-      holder = newGpxElement("extensions");
-      // Before the first point, after the route's own fields.
-      xmlNodePtr anchor = nullptr;
-      for (xmlNodePtr c = route_->children; c != nullptr; c = c->next) {
-        if (c->type == XML_ELEMENT_NODE && !isGpx(c, "rtept")) {
-          anchor = c;
-        }
-      }
-      if (anchor != nullptr) {
-        insertAfter(xml_, doc_, anchor, holder);
-      } else if (route_->children != nullptr) {
-        xml_.addPrevSibling(route_->children, holder);
-      } else {
-        xml_.addChild(route_, holder);
+  setExtensionOf(route_, namespaceUri, prefix, localName, value);
+}
+
+void GpxDocument::setPointExtension(std::size_t point, std::string_view namespaceUri,
+                                    std::string_view prefix, std::string_view localName,
+                                    std::optional<std::string_view> value) {
+  if (source_ != GpxSource::kRoute || point >= pointNodes_.size()) {
+    return;
+  }
+  setExtensionOf(pointNodes_[point], namespaceUri, prefix, localName, value);
+}
+
+void GpxDocument::setExtensionOf(xmlNodePtr owner, std::string_view namespaceUri,
+                                 std::string_view prefix, std::string_view localName,
+                                 std::optional<std::string_view> value) {
+  // A route's extensions come before its points; a point's are its last
+  // elements.
+  const bool route = owner == route_;
+  const auto lastBeforePoints = [&](xmlNodePtr parent) {
+    xmlNodePtr last = nullptr;
+    for (xmlNodePtr c = parent->children; c != nullptr; c = c->next) {
+      if (c->type == XML_ELEMENT_NODE && !isGpx(c, "rtept")) {
+        last = c;
       }
     }
+    return last;
+  };
+  const auto putLast = [&](xmlNodePtr parent, xmlNodePtr node) {
+    xmlNodePtr anchor = route ? lastBeforePoints(parent) : lastElementChild(parent);
+    if (anchor != nullptr) {
+      insertAfter(xml_, doc_, anchor, node);
+    } else if (route && parent->children != nullptr) {
+      xml_.addPrevSibling(parent->children, node);
+    } else {
+      xml_.addChild(parent, node);
+    }
+  };
+  xmlNodePtr holder = version10_ ? owner : childElement(owner, namespace_, "extensions");
+  if (!value) {
+    xmlNodePtr element =
+        holder != nullptr ? childElement(holder, namespaceUri, localName) : nullptr;
+    if (element != nullptr) {
+      takeOut(xml_, element);
+      xml_.freeNode(element);
+      // Extensions made to hold it alone go with it.
+      if (holder != owner && lastElementChild(holder) == nullptr) {
+        takeOut(xml_, holder);
+        xml_.freeNode(holder);
+      }
+    }
+    return;
+  }
+  if (holder == nullptr) {
+    holder = newGpxElement("extensions");
+    putLast(owner, holder);
   }
   const std::string uri(namespaceUri);
   xmlNsPtr ns = xml_.searchNsByHref(doc_, holder, xmlText(uri));
@@ -782,23 +831,15 @@ void GpxDocument::setRouteExtension(std::string_view namespaceUri, std::string_v
   xmlNodePtr element = childElement(holder, namespaceUri, localName);
   if (element == nullptr) {
     element = xml_.newDocNode(doc_, ns, xmlText(std::string(localName)), nullptr);
-    xmlNodePtr last = lastElementChild(holder);
-    if (version10_) {
-      // Before the points in a GPX 1.0 route.
-      last = nullptr;
-      for (xmlNodePtr c = holder->children; c != nullptr; c = c->next) {
-        if (c->type == XML_ELEMENT_NODE && !isGpx(c, "rtept")) {
-          last = c;
-        }
-      }
-    }
-    if (last != nullptr) {
+    if (holder == owner) {
+      putLast(holder, element);
+    } else if (xmlNodePtr last = lastElementChild(holder)) {
       insertAfter(xml_, doc_, last, element);
     } else {
       xml_.addChild(holder, element);
     }
   }
-  setText(xml_, doc_, element, value);
+  setText(xml_, doc_, element, *value);
 }
 
 std::optional<std::string> GpxDocument::serializeIn(const char* encoding) const {

@@ -81,6 +81,12 @@ class GpxDocument {
   // declaration (with this prefix, if it is free) as needed.
   void setRouteExtension(std::string_view namespaceUri, std::string_view prefix,
                          std::string_view localName, std::string_view value);
+  // The same for a point of the route (from 0, as points() has them); a
+  // value of nothing takes the element out. Setting needs a route.
+  std::optional<std::string> pointExtension(std::size_t point, std::string_view namespaceUri,
+                                            std::string_view localName) const;
+  void setPointExtension(std::size_t point, std::string_view namespaceUri, std::string_view prefix,
+                         std::string_view localName, std::optional<std::string_view> value);
 
   // The document as file bytes, in its own version and encoding (UTF-8 when
   // its own would not read back); nothing when the library cannot write a
@@ -101,6 +107,10 @@ class GpxDocument {
   void setPointName(xmlNodePtr point, std::string_view name);
   void readPoints();
   std::optional<std::string> serializeIn(const char* encoding) const;
+  std::optional<std::string> extensionOf(xmlNodePtr owner, std::string_view namespaceUri,
+                                         std::string_view localName) const;
+  void setExtensionOf(xmlNodePtr owner, std::string_view namespaceUri, std::string_view prefix,
+                      std::string_view localName, std::optional<std::string_view> value);
 
   const XmlCalls& xml_;
   xmlDocPtr doc_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdio>
 #include <vector>
 
@@ -118,9 +119,11 @@ std::string twoDigits(int value) {
 }
 
 std::string dateAndMinute(const CivilTime& c) {
+  // A year past 9999 in ISO 8601's expanded form, signed: "+10000-01-04".
   std::array<char, 32> out{};
-  std::snprintf(out.data(), out.size(), "%04d-%02d-%02dT%02d:%02d", c.year, c.month, c.day, c.hour,
-                c.minute);
+  std::snprintf(out.data(), out.size(),
+                c.year > 9999 ? "%+06d-%02d-%02dT%02d:%02d" : "%04d-%02d-%02dT%02d:%02d", c.year,
+                c.month, c.day, c.hour, c.minute);
   return std::string(out.data());
 }
 
@@ -190,19 +193,34 @@ std::string variationText(Variation variation) {
          (west ? "W" : "E");
 }
 
-float magneticCourse(Arithmetic& arithmetic, float trueCourse, Variation variation) {
-  // In millionths of a degree the course and the variation meet exactly;
-  // only the last division and the store round.
-  const Extended million(kMillion);
-  const Extended circle(kFullCircle);
-  Extended course = arithmetic.multiply(Extended(trueCourse), million, site::kMagneticScaled);
-  course = arithmetic.subtract(course, Extended(variation.millionthsEast), site::kMagneticVaried);
-  if (course < Extended(0)) {
-    course = arithmetic.add(course, circle, site::kMagneticAddCircle);
-  } else if (course > circle) {
-    course = arithmetic.subtract(course, circle, site::kMagneticLessCircle);
+std::int64_t magneticTenths(float trueCourse, Variation variation) {
+  // The stored course is a single's significand over a power of two; at
+  // most 360, so over 2^15 or more.
+  const auto bits = std::bit_cast<std::uint32_t>(trueCourse);
+  const int biased = static_cast<int>(bits >> 23 & 0xFFU);
+  const std::uint64_t significand = (bits & 0x7FFFFFU) | (biased != 0 ? 0x800000U : 0U);
+  const int shift = biased != 0 ? 150 - biased : 149;
+  // The course in millionths of a degree, the variation's unit: its whole
+  // part, and whether anything is left below it.
+  const std::uint64_t scaled = significand * static_cast<std::uint64_t>(kMillion);
+  const bool beyond = shift >= 64;
+  const auto whole = static_cast<std::int64_t>(beyond ? 0 : scaled >> shift);
+  const bool rest = beyond ? scaled != 0 : (scaled & ((std::uint64_t{1} << shift) - 1)) != 0;
+  // What is left below the millionth moves no rounding: the halves of the
+  // tenths are whole millionths. It only tells 360 from a little past it.
+  std::int64_t magnetic = whole - variation.millionthsEast;
+  if (magnetic < 0) {
+    magnetic += kFullCircle;
+  } else if (magnetic > kFullCircle || (magnetic == kFullCircle && rest)) {
+    magnetic -= kFullCircle;
   }
-  return arithmetic.store(arithmetic.divide(course, million, site::kMagneticStored),
+  // Halves up; north is 0.0 however it is reached.
+  return (magnetic + kMillion / 20) / (kMillion / 10) % 3600;
+}
+
+float magneticCourse(Arithmetic& arithmetic, float trueCourse, Variation variation) {
+  return arithmetic.store(arithmetic.divide(Extended(magneticTenths(trueCourse, variation)),
+                                            Extended(10), site::kMagneticStored),
                           site::kMagneticStored);
 }
 
@@ -380,7 +398,11 @@ std::optional<Speed> parsePlannedSpeed(std::string_view text) {
 }
 
 std::optional<DepartureText> parsePlannedDeparture(std::string_view text) {
-  return parseDeparture(withoutBlanks(text));
+  std::optional<DepartureText> departure = parseDeparture(withoutBlanks(text));
+  // A file is opened anywhere: its time without a zone is UTC, as it is
+  // written, not the clock of whoever opens it.
+  if (departure && departure->zone == ZoneKind::local) departure->zone = ZoneKind::utc;
+  return departure;
 }
 
 // --- Refusals --------------------------------------------------------------

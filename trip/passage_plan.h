@@ -53,10 +53,12 @@ std::optional<Variation> parseMagvar(std::string_view text);
 // "14.5W", "3E", "0".
 std::string variationText(Variation variation);
 
-// The course to steer by the compass: the true course plus a westerly
-// variation, minus an easterly one, brought into 0 to 360 (a true course of
-// 360 with no variation stays 360, as the true course shows it). Stored
-// single, as every course is.
+// The course to steer by the compass in tenths of a degree, 0 to 3599: the
+// stored true course (0 to 360) plus a westerly variation, minus an easterly
+// one, taken exactly and rounded once, halves up. North is 0.0, also where
+// the true course beside it shows 360.0.
+std::int64_t magneticTenths(float trueCourse, Variation variation);
+// Those tenths stored single, as every course is.
 float magneticCourse(Arithmetic& arithmetic, float trueCourse, Variation variation);
 
 // --- Time under way --------------------------------------------------------
@@ -107,8 +109,8 @@ struct DepartureText {
 inline constexpr std::string_view kDepartExample = "--depart 2027-06-01T06:00Z";
 
 // ISO 8601 in its extended form: a date, "T", a time of hours and minutes
-// (seconds and a fraction of them allowed), then "Z", an offset (+hh:mm,
-// +hhmm, +hh) or nothing for local time. Years 1000 to 9999.
+// (seconds and a fraction of them allowed; the fraction is dropped), then "Z", an offset
+// (+hh:mm, +hhmm, +hh) or nothing for local time. Years 0001 to 9999.
 std::optional<DepartureText> parseDeparture(std::string_view text);
 
 struct Departure {
@@ -124,8 +126,8 @@ struct Departure {
 std::optional<Departure> resolveDeparture(const DepartureText& text, TimeZone& zone);
 
 // An instant as a clock in the departure's zone shows it, to the minute
-// (seconds rounded). A local zone that cannot tell the offset of an instant
-// shows it in UTC.
+// (seconds rounded, half a minute up, the departure's as every arrival's). A local zone that cannot
+// tell the offset of an instant shows it in UTC.
 struct ZonedTime {
   CivilTime civil;
   ZoneKind zone = ZoneKind::utc;
@@ -134,14 +136,16 @@ struct ZonedTime {
 };
 ZonedTime zonedTime(std::int64_t instant, const Departure& departure, TimeZone& zone);
 
-// "2027-06-14T12:00-04:00", "2027-06-14T16:00Z".
+// "2027-06-14T12:00-04:00", "2027-06-14T16:00Z"; a year past 9999 in the
+// expanded form, "+10000-01-04T23:51Z".
 std::string isoText(const ZonedTime& time);
 // The route file's form: UTC to the second, "2027-06-14T16:00:00Z".
 std::string plannedDepartureText(std::int64_t instant);
 
 // A route's own values (opencpn:planned_speed, opencpn:planned_departure),
 // blanks around them allowed as XML has them; an empty element, as
-// OpenCPN writes for a route never planned, and a speed of 0 are nothing.
+// OpenCPN writes for a route never planned, and a speed of 0 are nothing. A
+// departure without a zone is UTC.
 std::optional<Speed> parsePlannedSpeed(std::string_view text);
 std::optional<DepartureText> parsePlannedDeparture(std::string_view text);
 

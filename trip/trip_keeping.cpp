@@ -31,9 +31,9 @@ std::string sixDecimals(double value) {
   return text == "-0.000000" ? "0.000000" : text;
 }
 
-std::vector<PlannedPoint> newPoints(const LegTable& table, int length,
+std::vector<ChartDegrees> newPoints(const LegTable& table, int length,
                                     const SlotPositions& positions, bool& fits) {
-  std::vector<PlannedPoint> planned;
+  std::vector<ChartDegrees> points;
   fits = true;
   for (int leg = 0; leg < length; ++leg) {
     const std::optional<ChartDegrees> at = positions.degreesOf(table[leg]);
@@ -41,9 +41,17 @@ std::vector<PlannedPoint> newPoints(const LegTable& table, int length,
       fits = false;
       return {};
     }
-    planned.push_back(PlannedPoint{std::nullopt, gpxLatitude(at->north), gpxLongitude(at->east)});
+    points.push_back(*at);
   }
-  return planned;
+  return points;
+}
+
+// Keeps a new position's letters at its point, or takes out the ones an
+// earlier position left.
+void keepHemispheres(GpxDocument& document, std::size_t point, const ChartDegrees& at) {
+  document.setPointExtension(
+      point, kOwnNamespace, kOwnPrefix, kHemispheresElement,
+      at.hemispheres.empty() ? std::nullopt : std::optional<std::string_view>(at.hemispheres));
 }
 
 }  // namespace
@@ -68,7 +76,7 @@ std::optional<ChartDegrees> FixedFormPositions::degreesOf(const LegSlot& slot) c
   } else if (east < -180.0) {
     east += 360.0;
   }
-  return ChartDegrees{north, east};
+  return ChartDegrees{north, east, {}};
 }
 
 bool FixedFormPositions::holdsPosition(const LegSlot& slot) const {
@@ -82,8 +90,20 @@ int WorldFormPositions::routeLength(const LegTable& table) const {
 }
 
 std::optional<ChartDegrees> WorldFormPositions::degreesOf(const LegSlot& slot) const {
-  const SignedDegrees degrees = signedDegrees(worldPositionOf(slot));
-  return ChartDegrees{degrees.north, degrees.east};
+  const WorldPosition position = worldPositionOf(slot);
+  const SignedDegrees degrees = signedDegrees(position);
+  ChartDegrees chart{degrees.north, degrees.east, {}};
+  const auto on = [](const WorldCoordinate& c, int whole) {
+    return c.degrees == whole && c.hundredths == 0;
+  };
+  const Hemisphere latitude = position.latitude.hemisphere;
+  const Hemisphere longitude = position.longitude.hemisphere;
+  if ((on(position.latitude, 0) && latitude == Hemisphere::kSouth) ||
+      (on(position.longitude, 0) && longitude == Hemisphere::kWest) ||
+      (on(position.longitude, 180) && longitude == Hemisphere::kEast)) {
+    chart.hemispheres = {static_cast<char>(latitude), static_cast<char>(longitude)};
+  }
+  return chart;
 }
 
 namespace {
@@ -103,10 +123,29 @@ Text worldTextOf(double north, double east) {
   return coordinateText(north, 2, 'N', 'S') + " " + coordinateText(east, 3, 'E', 'W');
 }
 
+Text pointTextOf(const GpxDocument& document, std::size_t point) {
+  const GpxPoint& p = document.points().at(point);
+  Text text = worldTextOf(p.latitudeDegrees, p.longitudeDegrees);
+  std::string kept =
+      document.pointExtension(point, kOwnNamespace, kHemispheresElement).value_or("");
+  std::erase_if(kept, [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
+  // "00 00.00N 180 00.00W": a letter counts only where the degrees stand
+  // on 0 or 180, so a point another program moved keeps its own.
+  if (kept.size() == 2) {
+    if ((kept[0] == 'N' || kept[0] == 'S') && text.compare(0, 8, "00 00.00") == 0) {
+      text[8] = kept[0];
+    }
+    if ((kept[1] == 'E' || kept[1] == 'W') &&
+        (text.compare(10, 9, "000 00.00") == 0 || text.compare(10, 9, "180 00.00") == 0)) {
+      text[19] = kept[1];
+    }
+  }
+  return text;
+}
+
 std::optional<std::size_t> untypeablePoint(const GpxDocument& document) {
-  const std::vector<GpxPoint>& points = document.points();
-  for (std::size_t i = 0; i < points.size(); ++i) {
-    if (!parseWorldPosition(worldTextOf(points[i].latitudeDegrees, points[i].longitudeDegrees))) {
+  for (std::size_t i = 0; i < document.points().size(); ++i) {
+    if (!parseWorldPosition(pointTextOf(document, i))) {
       return i + 1;
     }
   }
@@ -117,8 +156,7 @@ std::optional<std::size_t> loadRoute(const GpxDocument& document, LegTable& tabl
                                      Arithmetic& arithmetic) {
   const std::vector<GpxPoint>& points = document.points();
   for (std::size_t i = 0; i < points.size() && i <= static_cast<std::size_t>(kLastLeg); ++i) {
-    const std::optional<WorldPosition> position =
-        parseWorldPosition(worldTextOf(points[i].latitudeDegrees, points[i].longitudeDegrees));
+    const std::optional<WorldPosition> position = parseWorldPosition(pointTextOf(document, i));
     if (!position) {
       return i + 1;
     }
@@ -310,6 +348,7 @@ std::optional<Text> RouteFileKeeper::tripChanged(const LegTable& table, const Po
   std::vector<std::optional<std::string>> names;
   std::vector<KeptPoint> kept;
   std::vector<bool> used(points_.size(), false);
+  std::vector<std::optional<ChartDegrees>> moved;
   for (int leg = 0; leg < length; ++leg) {
     const PointTag& tag = tags.at(static_cast<std::size_t>(leg));
     const int id = tag.id;
@@ -332,6 +371,7 @@ std::optional<Text> RouteFileKeeper::tripChanged(const LegTable& table, const Po
     if (point.existing && samePosition(points_[*point.existing].slot, table[leg])) {
       kept.push_back(KeptPoint{id, points_[*point.existing].slot, name});
       planned.push_back(point);
+      moved.emplace_back();
       continue;
     }
     const std::optional<ChartDegrees> at = positions_.degreesOf(table[leg]);
@@ -342,8 +382,12 @@ std::optional<Text> RouteFileKeeper::tripChanged(const LegTable& table, const Po
     point.longitude = gpxLongitude(at->east);
     planned.push_back(point);
     kept.push_back(KeptPoint{id, table[leg], name});
+    moved.push_back(at);
   }
   document_->setPoints(planned, names);
+  for (std::size_t i = 0; i < moved.size(); ++i) {
+    if (moved[i]) keepHemispheres(*document_, i, *moved[i]);
+  }
   points_ = std::move(kept);
   if (legsPastGap_) {
     rp::keepLegsPastGap(*document_, table, positions_);
@@ -380,7 +424,7 @@ std::optional<Text> LastTripKeeper::tripChanged(const LegTable& table) {
     return std::nullopt;
   }
   bool fits = true;
-  const std::vector<PlannedPoint> planned =
+  const std::vector<ChartDegrees> points =
       newPoints(table, positions_.routeLength(table), positions_, fits);
   if (!fits) {
     return std::nullopt;  // a position no chart holds: the last one kept stays
@@ -389,7 +433,14 @@ std::optional<Text> LastTripKeeper::tripChanged(const LegTable& table) {
   if (!document) {
     return std::nullopt;
   }
+  std::vector<PlannedPoint> planned;
+  for (const ChartDegrees& at : points) {
+    planned.push_back(PlannedPoint{std::nullopt, gpxLatitude(at.north), gpxLongitude(at.east)});
+  }
   document->setPoints(planned, names_);
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    keepHemispheres(*document, i, points[i]);
+  }
   keepLegsPastGap(*document, table, positions_);
   if (extras_) {
     extras_(*document);

@@ -22,6 +22,10 @@ namespace rp {
 struct ChartDegrees {
   double north = 0.0;
   double east = 0.0;
+  // The letters a position was typed with where its degrees cannot tell
+  // them (a latitude of 0 typed S, a longitude of 0 typed W, of 180 typed
+  // E), the latitude's then the longitude's ("NE"); empty where they can.
+  std::string hemispheres;
 };
 
 // How a run's slots hold positions: which slots make up the trip, and the
@@ -62,6 +66,9 @@ class WorldFormPositions : public SlotPositions {
 // element for.
 inline constexpr std::string_view kOwnNamespace = "urn:routeplotter:gpx:1";
 inline constexpr std::string_view kOwnPrefix = "routeplotter";
+// A point's letters of ChartDegrees::hemispheres, read back where its
+// degrees still stand on 0 or 180.
+inline constexpr std::string_view kHemispheresElement = "hemispheres";
 
 // The legs typed after the route's end, past a gap (the default run takes
 // leg 5 with leg 3 empty): "5,41.250000,-71.000000 7,...", blank when none.
@@ -79,6 +86,10 @@ void keepLegsPastGap(GpxDocument& document, const LegTable& table, const SlotPos
 // The world run's text of a point, to the hundredth of a minute:
 // "41 30.00N 071 00.00W".
 Text worldTextOf(double north, double east);
+
+// The world run's text of a point of the document, with the letters it was
+// typed with where it keeps them.
+Text pointTextOf(const GpxDocument& document, std::size_t point);
 
 // The number of the first point (from 1) that the world run would not take
 // as typed; nothing when it takes them all.

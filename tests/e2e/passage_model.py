@@ -70,7 +70,9 @@ class Plan:
         if variation_west is not None:
             for _, course in self.legs:
                 value = (Fraction(course) + Fraction(variation_west)) % 360
-                self.magnetic.append(half_up(value, Fraction(1, 10), TENTH_MARGIN) / 10)
+                # North by the compass is 0.0, also rounded up from 359.95.
+                tenths = half_up(value, Fraction(1, 10), TENTH_MARGIN) % 3600
+                self.magnetic.append(Fraction(tenths, 10))
 
     def leg_texts(self):
         return [duration(m, self.days) for m in self.leg_minutes]

@@ -1,5 +1,6 @@
 """The passage plan: --speed, --depart and --variation."""
 
+import concurrent.futures
 import datetime
 import os
 import random
@@ -26,7 +27,9 @@ EXAMPLES = {
 
 class Refusals(unittest.TestCase):
     def assert_refused(self, option, value, env=None):
-        result = run_stream(b"", args=[option, value], env=env)
+        self.assert_refusal(option, value, run_stream(b"", args=[option, value], env=env))
+
+    def assert_refusal(self, option, value, result):
         self.assertEqual(result.returncode, 2, (option, value, result.stderr))
         self.assertEqual(result.stdout, b"")
         message = result.stderr
@@ -55,13 +58,16 @@ class Refusals(unittest.TestCase):
         values = [bytes([b]) for b in range(1, 256)]
         values += [bytes(generator.randrange(1, 256) for _ in range(generator.randrange(1, 40)))
                    for _ in range(60)]
-        for option in EXAMPLES:
-            for value in values:
+        cases = [(option, value) for option in EXAMPLES for value in values]
+        # The runs are independent, so they go side by side: a slow build
+        # (the sanitizers, an emulator) then still ends well within its bound.
+        with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+            results = pool.map(lambda case: run_stream(b"", args=list(case)), cases)
+            for (option, value), result in zip(cases, results):
                 with self.subTest(option=option, value=value):
-                    result = run_stream(b"", args=[option, value])
                     self.assertIn(result.returncode, (2, 255), (option, value, result.stderr))
                     if result.returncode == 2:
-                        self.assert_refused(option, value)
+                        self.assert_refusal(option, value, result)
 
 
 NEWPORT_TO_BERMUDA = [

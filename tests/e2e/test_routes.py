@@ -142,6 +142,45 @@ class RealClients(Folder):
         self.assertEqual(result.returncode, 0, result.stderr)
         return last_table(table_rows(result.stdout))
 
+    def test_points_on_0_and_180_come_back_with_the_letters_typed(self):
+        """GPX writes 180 east as -180 and has no sign for a zero: the
+        letters typed there are kept beside the point and read back, so the
+        table of the reloaded route is the typed one, byte for byte."""
+        legs = ["10 00.00N 180 00.00E", "12 00.01N 180 00.00W", "12 00.00N 180 00.00E",
+                "00 00.00S 179 00.00E", "00 00.00S 000 00.00W", "00 30.00N 000 00.00W",
+                "00 30.00N 000 00.00E", "10 00.00N 180 00.00W"]
+        typed_run = self.run_program(["plan.gpx"], typed(legs) + QUIT)
+        self.assertEqual(typed_run.returncode, 0, typed_run.stderr)
+        typed_rows = last_table(table_rows(typed_run.stdout))
+        self.assertEqual(typed_rows[0][4:27], "10°00.00'N  180°00.00'E")
+        self.assertEqual(self.loaded_table("plan.gpx"), typed_rows)
+        table = self.run_program(["--table", "plan.gpx"])
+        self.assertEqual(table.returncode, 0, table.stderr)
+        lines = without_names(table.stdout.decode("utf-8").split("\n"))
+        self.assertEqual(lines[2:2 + len(legs)], typed_rows)
+        # The file is GPX 1.1 as the schema has it: -180, never 180.
+        check = subprocess.run(["xmllint", "--noout", "--schema", SCHEMA, self.path("plan.gpx")],
+                               capture_output=True)
+        self.assertEqual(check.returncode, 0, check.stderr)
+        points = ET.parse(self.path("plan.gpx")).getroot().find(GPX11 + "rte").findall(
+            GPX11 + "rtept")
+        kept = [p.findtext(GPX11 + "extensions/{urn:routeplotter:gpx:1}hemispheres")
+                for p in points]
+        self.assertEqual([p.get("lon") for p in points],
+                         ["-180.000000", "-180.000000", "-180.000000", "179.000000", "0.000000",
+                          "0.000000", "0.000000", "-180.000000"])
+        self.assertEqual(kept, ["NE", None, "NE", "SE", "SW", "NW", None, None])
+        # Retyped elsewhere, a point loses the letters it no longer needs.
+        self.run_program(["plan.gpx"], typed(["10 00.00N 179 00.00E"]) + QUIT)
+        first = ET.parse(self.path("plan.gpx")).getroot().find(GPX11 + "rte").find(GPX11 + "rtept")
+        self.assertIsNone(first.find(GPX11 + "extensions"))
+        # A point another program moved off the line keeps its own sign.
+        data = self.read("plan.gpx").replace(b'lat="12.000000" lon="-180.000000"',
+                                             b'lat="12.000000" lon="-179.500000"')
+        self.write("plan.gpx", data)
+        self.assertEqual(self.loaded_table("plan.gpx")[2][4:27],
+                         "12°00.00'N  179°30.00'W")
+
     def test_a_route_gpsbabel_makes_from_csv_gives_the_typed_table(self):
         self.write("plan.csv", "lat,lon,name\n" + "".join(
             "%.6f,%.6f,P%d\n" % (*decimal(p), i) for i, p in enumerate(WORLD_LEGS)))
@@ -578,6 +617,14 @@ class KilledWhileSaving(Folder):
                 process.stdin.flush()
             except BrokenPipeError:
                 pass
+            # Each save renames a new file into place, so a new inode is the
+            # event that the run is saving; the kill then falls at a random
+            # moment among the saves that follow, however slow the machine.
+            saved_before = os.stat(self.path("plan.gpx")).st_ino
+            deadline = time.monotonic() + 60
+            while (os.stat(self.path("plan.gpx")).st_ino == saved_before
+                   and process.poll() is None and time.monotonic() < deadline):
+                time.sleep(0.002)
             time.sleep(rng.uniform(0.0, 0.08))
             process.kill()
             process.wait()
@@ -586,9 +633,8 @@ class KilledWhileSaving(Folder):
             points = root.find(GPX11 + "rte").findall(GPX11 + "rtept")
             self.assertEqual(len(points), 51, f"attempt {attempt}")
             versions_seen.add(tuple((p.get("lat"), p.get("lon")) for p in points))
-        # The kills fell on different versions of the file: on a busy machine
-        # a kill may come before the run has retyped the last leg, so any
-        # point counts, not only the last.
+        # The kills fell on different versions of the file: a kill may come
+        # before the run has retyped the last leg, so any point counts.
         self.assertGreater(len(versions_seen), 1)
 
 

@@ -230,6 +230,52 @@ TEST(GpxDocumentTest, ANewDocumentIsGpx11) {
             "    </rtept>\n  </rte>\n</gpx>\n");
 }
 
+// A point's own extension: the point's last element, after the others'
+// extensions, in GPX 1.1's <extensions> or, in GPX 1.0, in the point
+// itself; taken out again, with extensions made only for it.
+TEST(GpxDocumentTest, PointExtensionsAreReadSetAndTakenOut) {
+  const std::string ours = "urn:example:ours";
+  auto loaded = load(kPlotterFile);
+  ASSERT_TRUE(loaded.document);
+  GpxDocument& d = *loaded.document;
+  d.setPointExtension(0, ours, "our", "mark", "NE");
+  d.setPointExtension(1, ours, "our", "mark", "SW");
+  EXPECT_EQ(d.pointExtension(0, ours, "mark"), "NE");
+  EXPECT_EQ(d.pointExtension(1, ours, "mark"), "SW");
+  EXPECT_EQ(d.pointExtension(2, ours, "mark"), std::nullopt);
+  const std::string out = d.serialize().value();
+  EXPECT_NE(out.find("</gpxx:RoutePointExtension>\n        <our:mark>NE</our:mark>\n"
+                     "      </extensions>\n    </rtept>"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("<name>002</name>\n      <extensions><our:mark>SW</our:mark></extensions>\n"
+                     "    </rtept>"),
+            std::string::npos)
+      << out;
+  const auto again = load(out);
+  ASSERT_TRUE(again.document) << again.refusal;
+  EXPECT_EQ(again.document->pointExtension(0, ours, "mark"), "NE");
+  d.setPointExtension(0, ours, "our", "mark", std::nullopt);
+  d.setPointExtension(1, ours, "our", "mark", std::nullopt);
+  const std::string back = d.serialize().value();
+  EXPECT_EQ(back.find("our:mark"), std::string::npos) << back;
+  EXPECT_NE(back.find("<gpxx:RoutePointExtension>"), std::string::npos) << back;
+  EXPECT_NE(back.find("<name>002</name>\n    </rtept>"), std::string::npos) << back;
+
+  const std::string version10 =
+      "<?xml version=\"1.0\"?>\n<gpx version=\"1.0\" xmlns=\"http://www.topografix.com/GPX/1/0\">"
+      "<rte><name>R</name><rtept lat=\"1.0\" lon=\"2.0\"><name>P</name></rtept></rte></gpx>\n";
+  auto old = load(version10);
+  ASSERT_TRUE(old.document) << old.refusal;
+  old.document->setPointExtension(0, ours, "our", "mark", "SE");
+  const std::string written = old.document->serialize().value();
+  EXPECT_NE(written.find("<rtept lat=\"1.0\" lon=\"2.0\"><name>P</name><our:mark>SE</our:mark>"
+                         "</rtept>"),
+            std::string::npos)
+      << written;
+  EXPECT_EQ(load(written).document->pointExtension(0, ours, "mark"), "SE");
+}
+
 TEST(GpxDocumentTest, RouteExtensionsAreReadAndSet) {
   const std::string opencpn = "http://www.opencpn.org";
   auto loaded = load(kPlotterFile);

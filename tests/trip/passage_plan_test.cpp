@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <random>
@@ -153,18 +156,137 @@ TEST(MagneticCourseTest, WestAddsEastSubtractsWithinTheCircle) {
     float magnetic;
   };
   for (const Case& c : {
-           Case{41.036377F, "14.5W", 55.536377F},
+           Case{41.036377F, "14.5W", 55.5F},
            Case{350.0F, "14.5W", 4.5F},
            Case{5.0F, "14.5E", 350.5F},
-           Case{360.0F, "0", 360.0F},  // as the true course shows it
            Case{0.0F, "0", 0.0F},
-           Case{180.0F, "180E", 0.0F},
-           Case{180.0F, "180W", 360.0F},
-           Case{345.5F, "14.5W", 360.0F},
            Case{90.0F, "3.1E", 86.9F},
+           // North by the compass is 0.0 whichever way it is reached.
+           Case{360.0F, "0", 0.0F},
+           Case{180.0F, "180E", 0.0F},
+           Case{180.0F, "180W", 0.0F},
+           Case{345.5F, "14.5W", 0.0F},
+           Case{270.0F, "90W", 0.0F},
+           Case{90.0F, "90E", 0.0F},
+           Case{359.95F, "0", 0.0F},
        }) {
     EXPECT_EQ(magneticCourse(arithmetic, c.trueCourse, *parseVariation(c.variation)), c.magnetic)
         << c.trueCourse << " " << c.variation;
+  }
+}
+
+// The course to steer worked out apart from the program, in decimal: the
+// stored true course written out in full (every single is a finite
+// decimal, and 150 places hold all of it), cut at the ten-millionth, the
+// variation taken off and the result rounded to the tenth, halves up.
+std::string exactMagnetic(float trueCourse, std::int64_t millionthsEast) {
+  char digits[256];
+  std::snprintf(digits, sizeof digits, "%.150f", static_cast<double>(trueCourse));
+  const std::string text = digits;
+  const std::size_t point = text.find('.');
+  const std::int64_t tenMillionths =
+      std::stoll(text.substr(0, point)) * 10'000'000 + std::stoll(text.substr(point + 1, 7));
+  const bool beyond = text.find_first_not_of('0', point + 8) != std::string::npos;
+  constexpr std::int64_t kCircle = 3'600'000'000;
+  std::int64_t magnetic = tenMillionths - millionthsEast * 10;
+  if (magnetic < 0) {
+    magnetic += kCircle;
+  } else if (magnetic > kCircle || (magnetic == kCircle && beyond)) {
+    magnetic -= kCircle;
+  }
+  // What lies below the ten-millionth cannot reach the next half tenth.
+  const std::int64_t tenths = (magnetic + 500'000) / 1'000'000 % 3600;
+  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+}
+
+// The tenth a stored course shows.
+std::string shownTenth(float value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", static_cast<double>(value));
+  return text;
+}
+
+// The program's course to steer against the decimal one.
+::testing::AssertionResult agreesWithDecimal(Arithmetic& arithmetic, float trueCourse,
+                                             std::int64_t east) {
+  const std::string shown = shownTenth(magneticCourse(arithmetic, trueCourse, Variation{east}));
+  const std::string decimal = exactMagnetic(trueCourse, east);
+  if (shown == decimal) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << trueCourse << " with " << east << " millionths east: " << shown << ", in decimal "
+         << decimal;
+}
+
+TEST(MagneticCourseTest, RoundedOnceFromTheExactStoredCourseAndVariation) {
+  ThrowingEnding ending;
+  Arithmetic arithmetic(ending);
+  struct Case {
+    float trueCourse;
+    const char* variation;
+    const char* magnetic;
+  };
+  for (const Case& c : {
+           Case{186.25F, "0.1E", "186.2"},  // 186.15 exactly; its single is below
+           Case{90.0F, "0.35W", "90.4"},    // 90.35, and the reverse leg
+           Case{270.0F, "0.35W", "270.4"},  // 270.35
+           Case{0.0F, "0.05W", "0.1"}, Case{359.5F, "0.45W", "0.0"},  // 359.95, north
+           Case{5.0F, "14.55E", "350.5"},                             // 350.45 through the circle
+           Case{180.0F, "179.95W", "0.0"},                            // 359.95 again
+           Case{0.0F, "179.95E", "180.1"},                            // 180.05
+       }) {
+    const Variation variation = *parseVariation(c.variation);
+    EXPECT_EQ(exactMagnetic(c.trueCourse, variation.millionthsEast), c.magnetic);
+    EXPECT_EQ(shownTenth(magneticCourse(arithmetic, c.trueCourse, variation)), c.magnetic)
+        << c.trueCourse << " " << c.variation;
+  }
+}
+
+TEST(MagneticCourseTest, RandomTiesAndTheCoursesBesideThemAgreeWithDecimalArithmetic) {
+  ThrowingEnding ending;
+  Arithmetic arithmetic(ending);
+  std::mt19937 random(30);
+  std::uniform_int_distribution<int> sixtyFourths(0, 360 * 64);
+  std::uniform_int_distribution<int> halves(0, 3599);
+  int ties = 0;
+  while (ties < 5000) {
+    // A course of six binary places has six decimals, so a variation of
+    // whole millionths puts the magnetic course on the half after a tenth.
+    const int course = sixtyFourths(random);
+    const float trueCourse = static_cast<float>(course) / 64.0F;
+    const int tenth = halves(random);
+    std::int64_t east = std::int64_t{course} * 15'625 - (std::int64_t{tenth} * 100'000 + 50'000);
+    if (east > 180'000'000) east -= 360'000'000;
+    if (east < -180'000'000) east += 360'000'000;
+    if (east > 180'000'000 || east < -180'000'000) continue;
+    ++ties;
+    const int up = (tenth + 1) % 3600;
+    const std::string rounded = std::to_string(up / 10) + "." + std::to_string(up % 10);
+    ASSERT_EQ(exactMagnetic(trueCourse, east), rounded) << trueCourse << " " << east;
+    ASSERT_EQ(shownTenth(magneticCourse(arithmetic, trueCourse, Variation{east})), rounded)
+        << trueCourse << " " << east;
+    // The singles either side of the course fall either side of the half.
+    for (const float beside :
+         {std::nextafter(trueCourse, 0.0F), std::nextafter(trueCourse, 400.0F)}) {
+      if (beside <= 360.0F) {
+        ASSERT_TRUE(agreesWithDecimal(arithmetic, beside, east));
+      }
+    }
+  }
+}
+
+TEST(MagneticCourseTest, RandomCoursesAgreeWithDecimalArithmetic) {
+  ThrowingEnding ending;
+  Arithmetic arithmetic(ending);
+  std::mt19937 random(3030);
+  // Courses of 15 binary places all round the circle, and every single
+  // from 0 to 360 alike, which are mostly the tiny ones near north.
+  std::uniform_int_distribution<std::int32_t> fine(0, 360 << 15);
+  std::uniform_int_distribution<std::uint32_t> bits(0, std::bit_cast<std::uint32_t>(360.0F));
+  std::uniform_int_distribution<std::int64_t> east(-180'000'000, 180'000'000);
+  for (int i = 0; i < 40000; ++i) {
+    const float trueCourse = i % 2 == 0 ? static_cast<float>(fine(random)) / 32768.0F
+                                        : std::bit_cast<float>(bits(random));
+    ASSERT_TRUE(agreesWithDecimal(arithmetic, trueCourse, east(random)));
   }
 }
 
@@ -253,7 +375,7 @@ TEST(DepartureTest, Iso8601Forms) {
            Case{"2027-06-14T12:00+13", {{2027, 6, 14, 12, 0, 0}, ZoneKind::fixedOffset, 46800}},
            Case{"2027-06-01T06:00", {{2027, 6, 1, 6, 0, 0}, ZoneKind::local, 0}},
            Case{"2026-09-26T12:25:34Z", {{2026, 9, 26, 12, 25, 34}, ZoneKind::utc, 0}},
-           Case{"2026-09-26T12:25:34.750Z", {{2026, 9, 26, 12, 25, 34}, ZoneKind::utc, 0}},
+           Case{"2026-09-26T12:25:59.750Z", {{2026, 9, 26, 12, 25, 59}, ZoneKind::utc, 0}},
            Case{"2028-02-29T00:00Z", {{2028, 2, 29, 0, 0, 0}, ZoneKind::utc, 0}},
            Case{"2027-12-31T23:59", {{2027, 12, 31, 23, 59, 0}, ZoneKind::local, 0}},
        }) {
@@ -350,6 +472,26 @@ TEST(ArrivalTest, ShownInTheZoneTheDepartureWasGivenIn) {
   EXPECT_EQ(isoText(zonedTime(instant, local, silent)), "2027-11-08T17:30Z");
 }
 
+TEST(ArrivalTest, YearsPast9999InTheExpandedForm) {
+  SilentZone silent;
+  const Departure departure = *resolveDeparture(*parseDeparture("9999-12-31T23:59Z"), silent);
+  struct Case {
+    std::int64_t minutesLater;
+    const char* arrival;
+  };
+  for (const Case& c : {
+           Case{0, "9999-12-31T23:59Z"},
+           Case{1, "+10000-01-01T00:00Z"},
+           Case{4 * 24 * 60 - 8, "+10000-01-04T23:51Z"},
+           Case{kLongestMinutes, "+20020-09-26T23:59Z"},
+       }) {
+    EXPECT_EQ(isoText(zonedTime(departure.instant + c.minutesLater * 60, departure, silent)),
+              c.arrival);
+  }
+  const Departure first = *resolveDeparture(*parseDeparture("0001-01-01T00:00+01:00"), silent);
+  EXPECT_EQ(isoText(zonedTime(first.instant, first, silent)), "0001-01-01T00:00+01:00");
+}
+
 TEST(ArrivalTest, RouteFileForm) {
   EXPECT_EQ(plannedDepartureText(secondsFromCivil({2026, 9, 26, 12, 25, 34})),
             "2026-09-26T12:25:34Z");
@@ -366,6 +508,11 @@ TEST(RouteValuesTest, OpenCpnsForms) {
   EXPECT_EQ(parsePlannedSpeed("fast"), std::nullopt);
   EXPECT_EQ(parsePlannedDeparture(" 2026-09-26T12:25:34Z "),
             (DepartureText{{2026, 9, 26, 12, 25, 34}, ZoneKind::utc, 0}));
+  // A file's time without a zone is UTC wherever the file is opened.
+  EXPECT_EQ(parsePlannedDeparture("2026-09-26T12:25:00"),
+            (DepartureText{{2026, 9, 26, 12, 25, 0}, ZoneKind::utc, 0}));
+  EXPECT_EQ(parsePlannedDeparture("2026-09-26T12:25-04:00"),
+            (DepartureText{{2026, 9, 26, 12, 25, 0}, ZoneKind::fixedOffset, -14400}));
   EXPECT_EQ(parsePlannedDeparture(""), std::nullopt);
   // What is written reads back.
   SilentZone silent;
