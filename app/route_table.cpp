@@ -115,10 +115,13 @@ int writeTableOf(const XmlCalls& xml, std::string_view bytes, const std::string&
                                                 kMidLatitudeSailing, shown, ending);
       text = format == TableFormat::kCsv ? csvTable(figures) : geoJsonTable(figures);
     } else {
+      const PointTags names = routeTags(*loaded.document);
       lines.printLine(worldColumnHeader(shown));
+      if (anyName(&names, count)) lines.printLine(kNameHeader);
       if (!loaded.document->points().empty()) {
         for (int leg = 0; leg <= count; ++leg) {
           worldTripLine(lines, table, leg, kScreenDegreeMark, ending, shown);
+          writeNameLine(lines, &names, leg);
         }
         writePlanSummary(lines, shown);
       }

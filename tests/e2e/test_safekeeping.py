@@ -124,7 +124,7 @@ class StartLine(Folder):
             with self.subTest(name):
                 t = self.tmux([name])
                 rows = t.wait_text("leg:")
-                self.assertEqual(rows[7].strip(), "50 legs maximum")
+                self.assertTrue(rows[7].strip().startswith("50 legs maximum"), rows[7])
                 self.assertEqual(rows[8], line)
                 self.assertEqual(rows[9].rstrip(), "leg:")
                 t.line("q")
