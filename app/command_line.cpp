@@ -5,12 +5,23 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <vector>
 
 namespace rp {
 
 namespace {
+
+// A version of the history, from 1; nothing for anything else.
+std::optional<int> versionNumber(std::string_view text) {
+  int number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (error != std::errc() || end != text.data() + text.size() || number < 1 || text[0] == '+') {
+    return std::nullopt;
+  }
+  return number;
+}
 
 // One option of the command line; a new option is one row of kOptions.
 // Options are matched by their whole name only: an abbreviation that works
@@ -133,6 +144,37 @@ constexpr std::array kOptions{
               .help = "how --table writes the table: text (as the screen\n"
                       "shows it, the default), csv (RFC 4180, for a\n"
                       "spreadsheet) or geojson (RFC 7946, for a map)"},
+    OptionRow{.name = "--history",
+              .apply =
+                  [](Settings& s, std::string_view) {
+                    s.history = true;
+                    return std::string();
+                  },
+              .help = "the versions kept of the route file (or with --last of\n"
+                      "the last trip), newest first, numbered from 1"},
+    OptionRow{.name = "--restore",
+              .once = true,
+              .value = "N",
+              .example = "--restore 1",
+              .apply =
+                  [](Settings& s, std::string_view value) {
+                    s.restore = versionNumber(value);
+                    return s.restore ? std::string()
+                                     : "--restore takes a version number from 1: --restore 1";
+                  },
+              .help = "puts version N of the history back in place of the file\n"
+                      "(the file as it was is kept first)"},
+    OptionRow{.name = "--show",
+              .once = true,
+              .value = "N",
+              .example = "--show 1",
+              .apply =
+                  [](Settings& s, std::string_view value) {
+                    s.show = versionNumber(value);
+                    return s.show ? std::string()
+                                  : "--show takes a version number from 1: --show 1";
+                  },
+              .help = "version N's table on standard output, as --table writes it"},
 };
 
 // One entry of a list in --help: its name, and what it is in lines of at
@@ -162,6 +204,9 @@ constexpr std::array kFiles{
             "the last trip typed at the keyboard, kept after every\n"
             "change in $XDG_STATE_HOME/routeplotter (by default\n"
             "~/.local/state/routeplotter)"},
+    HelpRow{"history/",
+            "beside it: each route file as it was before a run's first\n"
+            "save, the last 20 versions (64 MB at most) of each"},
 };
 
 // The name in a column of its own and the text beside it; after a name too
@@ -217,6 +262,13 @@ std::string refusedTogether(const Settings& s) {
   if (s.table && (s.routeFile || s.last)) return "--table takes its route file alone";
   if (s.last && s.routeFile) return "--last is the route file: no other with it";
   if (s.routeName && !s.routeFile && !s.last && !s.table) return "--route needs a route file";
+  if ((s.history ? 1 : 0) + (s.restore ? 1 : 0) + (s.show ? 1 : 0) > 1) {
+    return "one of --history, --restore and --show at a time";
+  }
+  if (s.onHistory() && s.table) return "--table has no history: name the route file alone";
+  if (s.onHistory() && !s.routeFile && !s.last) {
+    return "--history, --restore and --show need a route file or --last";
+  }
   if (s.format && !s.table) return "--format is the form of --table: give --table with it";
   return {};
 }

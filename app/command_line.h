@@ -36,8 +36,15 @@ struct Settings {
   std::optional<DepartureText> departure;  // --depart WHEN
   std::string departureAsTyped;            // for a refusal at start
   std::optional<Variation> variation;      // --variation VAR
+  // The history of the route file (or the last trip): --history lists the
+  // versions kept, --restore N puts version N back, --show N writes its
+  // table; none runs the dialogue.
+  bool history = false;
+  std::optional<int> restore;
+  std::optional<int> show;
 
   bool planned() const { return speed || departure || variation; }
+  bool onHistory() const { return history || restore || show; }
 };
 
 // The settings, or the one line that refuses the command line (error, then

@@ -4,6 +4,7 @@
 
 #include "app/route_plan.h"
 #include "services/console.h"
+#include "services/pager.h"
 #include "services/printer_channel.h"
 #include "services/program_end.h"
 #include "services/prompted_input.h"
@@ -42,6 +43,7 @@ class Program {
         channels_(roles.devices,
                   worldRun(settings, route) ? static_cast<ProgramEnding&>(printoutEnding_) : end_),
         input_(console_, screen_, roles.keyboard, roles.handles, end_),
+        pager_(console_, screen_, roles.keyboard, roles.handles, end_),
         arithmetic_(end_),
         world_(worldRun(settings, route)),
         dialogue_(console_, input_, channels_, arithmetic_, end_,
@@ -49,6 +51,7 @@ class Program {
 
   [[noreturn]] void run() {
     end_.startUp();
+    if (world_) dialogue_.pageTablesWith(pager_);
     keepTrip();
     dialogue_.run();
     end_.quitProgram();
@@ -71,8 +74,10 @@ class Program {
       if (route_->last) {
         loadLegsPastGap(*route_->document, route, arithmetic_);
       }
-      dialogue_.startWith(route);
-      routeKeeper_.emplace(*route_->document, *route_->file, positions, route_->name);
+      const PointTags tags = routeTags(*route_->document);
+      dialogue_.startWith(route, tags);
+      routeKeeper_.emplace(route_->document, *files_->xml.calls(), *route_->file, positions,
+                           route_->name, settings_.routeName);
       routeKeeper_->loaded(route);
       // A speed or departure given for the route is the route's from now
       // on, in the file as OpenCPN keeps it; the last trip keeps the whole
@@ -86,12 +91,16 @@ class Program {
         planChanged = writeRoutePlan(*route_->document, settings_, plan_);
       }
       if (planChanged && route_->file->existed()) {
-        routeKeeper_->tripChanged(route);
+        routeKeeper_->tripChanged(route, tags);
       }
       keeper = &*routeKeeper_;
       // What was opened is said at a terminal; piped output keeps its bytes.
       if (handles_.outputIsConsole()) {
-        dialogue_.startWithLines({startLine(*route_)});
+        std::vector<Text> lines = {startLine(*route_)};
+        if (!route_->historyKept) {
+          lines.push_back(noHistoryLine(*route_));
+        }
+        dialogue_.startWithLines(std::move(lines));
       }
       // The file on disk follows every change: Delete all asks first.
       if (!route_->last) {
@@ -131,6 +140,7 @@ class Program {
   PrintoutEnding printoutEnding_;
   ChannelTable channels_;
   PromptedInput input_;
+  Pager pager_;
   Arithmetic arithmetic_;
   bool world_;
   TripDialogue dialogue_;

@@ -72,6 +72,11 @@ std::string startLine(const RouteStart& route) {
   return file + ": no route yet, route " + name + " made at the first change";
 }
 
+std::string noHistoryLine(const RouteStart& route) {
+  return "No history of " + (route.last ? std::string("the last trip") : consoleText(route.name)) +
+         " is kept: the state folder is not the user's own alone";
+}
+
 RouteStart openRoute(TripFiles files, const Settings& settings) {
   RouteStart start;
   start.last = settings.last;
@@ -124,6 +129,7 @@ RouteStart openRoute(TripFiles files, const Settings& settings) {
     }
   }
   start.file = std::move(opened.file);
+  start.historyKept = files.files.keepsHistory();
   return start;
 }
 

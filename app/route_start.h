@@ -21,9 +21,10 @@ struct TripFiles {
 struct RouteStart {
   std::unique_ptr<RouteFile> file;
   std::unique_ptr<GpxDocument> document;
-  std::string name;   // as the user named it
-  std::string error;  // the line for standard error when the run cannot start
-  bool last = false;  // the last trip is the route file
+  std::string name;         // as the user named it
+  std::string error;        // the line for standard error when the run cannot start
+  bool last = false;        // the last trip is the route file
+  bool historyKept = true;  // the state folder can keep the file's history
 };
 
 // Opens, holds and reads the route file of the settings (ROUTE.gpx or
@@ -34,6 +35,8 @@ RouteStart openRoute(TripFiles files, const Settings& settings);
 // The line that tells at the start what the run opened:
 // `SydHob.gpx: route "Sydney to Hobart", 4 points`.
 std::string startLine(const RouteStart& route);
+// The line said once at start when no history can be kept.
+std::string noHistoryLine(const RouteStart& route);
 
 // The file's name without its folder and its .gpx, a new route's name.
 std::string routeNameOf(const std::string& path);

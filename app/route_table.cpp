@@ -72,8 +72,17 @@ int writeRouteTable(TripFiles files, LocaleText& locale, const Settings& setting
   if (!read.bytes) {
     return refuse(read.refusal);
   }
-  const GpxDocument::Loaded loaded =
-      GpxDocument::load(*xml, *read.bytes, source, settings.routeName);
+  return writeTableOf(*xml, *read.bytes, source, locale, settings, commandLinePlan, zone, out, err);
+}
+
+int writeTableOf(const XmlCalls& xml, std::string_view bytes, const std::string& source,
+                 LocaleText& locale, const Settings& settings, const PassagePlan& commandLinePlan,
+                 TimeZone& zone, std::FILE* out, std::FILE* err) {
+  auto refuse = [err](const std::string& why) {
+    std::fprintf(err, "routeplotter: %s\n", why.c_str());
+    return 2;
+  };
+  const GpxDocument::Loaded loaded = GpxDocument::load(xml, bytes, source, settings.routeName);
   if (!loaded.document) {
     return refuse(loaded.refusal);
   }
@@ -106,10 +115,13 @@ int writeRouteTable(TripFiles files, LocaleText& locale, const Settings& setting
                                                 kMidLatitudeSailing, shown, ending);
       text = format == TableFormat::kCsv ? csvTable(figures) : geoJsonTable(figures);
     } else {
+      const PointTags names = routeTags(*loaded.document);
       lines.printLine(worldColumnHeader(shown));
+      if (anyName(&names, count)) lines.printLine(kNameHeader);
       if (!loaded.document->points().empty()) {
         for (int leg = 0; leg <= count; ++leg) {
           worldTripLine(lines, table, leg, kScreenDegreeMark, ending, shown);
+          writeNameLine(lines, &names, leg);
         }
         writePlanSummary(lines, shown);
       }

@@ -19,5 +19,9 @@ namespace rp {
 // lines as the world run shows them.
 int writeRouteTable(TripFiles files, LocaleText& locale, const Settings& settings,
                     const PassagePlan& plan, TimeZone& zone, std::FILE* out, std::FILE* err);
+// The same of a route's bytes, named `source` in a refusal.
+int writeTableOf(const XmlCalls& xml, std::string_view bytes, const std::string& source,
+                 LocaleText& locale, const Settings& settings, const PassagePlan& plan,
+                 TimeZone& zone, std::FILE* out, std::FILE* err);
 
 }  // namespace rp

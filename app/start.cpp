@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "app/route_history.h"
 #include "app/route_plan.h"
 #include "app/route_table.h"
 
@@ -23,6 +24,11 @@ int startProgram(const Settings& settings, const StartRoles& roles) {
                            roles.err);
   }
 
+  if (settings.onHistory()) {
+    return answerHistory(roles.files, roles.locale(), settings, *plan, roles.zone, roles.out,
+                         roles.err);
+  }
+
   // A route file is opened, held and checked before the terminal is taken:
   // a refusal is one line on standard error and status 2.
   RouteStart route;
@@ -40,7 +46,12 @@ int startProgram(const Settings& settings, const StartRoles& roles) {
   }
 
   TripFiles files = roles.files;
-  runProgram(roles.takeTerminal(), settings, *plan, roles.zone, &files, onRoute ? &route : nullptr);
+  const PlatformRoles platform = roles.takeTerminal();
+  // Said once at start: on the screen under the banner, else here.
+  if (onRoute && !route.historyKept && !platform.handles.outputIsConsole()) {
+    std::fprintf(roles.err, "routeplotter: %s\n", noHistoryLine(route).c_str());
+  }
+  runProgram(platform, settings, *plan, roles.zone, &files, onRoute ? &route : nullptr);
 }
 
 }  // namespace rp

@@ -88,7 +88,7 @@ void BM_SaveRouteOf51Points(benchmark::State& state) {
   rp::LegTable table{};
   rp::loadRoute(*loaded.document, table, arithmetic);
   rp::WorldFormPositions positions;
-  rp::RouteFileKeeper keeper(*loaded.document, *opened.file, positions, path);
+  rp::RouteFileKeeper keeper(loaded.document, xml(), *opened.file, positions, path);
   keeper.loaded(table);
   const bool disk = state.range(0) != 0;
   int turn = 0;

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace rp {
 
@@ -26,6 +28,23 @@ class RouteFile {
   virtual std::optional<std::string> save(std::string_view bytes) = 0;
   // Once, after the save that could not make the backup: "NAME~: why".
   virtual std::optional<std::string> takeBackupFailure() { return std::nullopt; }
+};
+
+// A route file's history, in the user's state folder: the file as it was
+// before each run's first save, at most this many versions and bytes of
+// them (the oldest dropped first, the newest always kept).
+inline constexpr std::size_t kHistoryVersions = 20;
+inline constexpr std::size_t kHistoryBytes = 64U * 1024U * 1024U;
+
+// One version kept in a history.
+struct KeptVersion {
+  std::int64_t keptAt = 0;  // seconds since 1970-01-01 00:00 UTC
+  std::string bytes;
+};
+
+struct RouteHistory {
+  std::vector<KeptVersion> versions;  // newest first
+  std::string refusal;                // "NAME: why", when the name is no route file
 };
 
 struct OpenedRouteFile {
@@ -50,8 +69,14 @@ class RouteFiles {
   // needed; nothing when there is no folder to be had.
   virtual std::optional<std::string> lastTripPath() = 0;
   // Saves the last trip the same way; a folder that cannot be written, or a
-  // file another run holds, is skipped without a word.
+  // file another run holds, is skipped without a word. The last trip as it
+  // was before the run's first save goes into its history.
   virtual void keepLastTrip(std::string_view bytes) = 0;
+  // The versions kept of a route file, or of the last trip for an empty
+  // path.
+  virtual RouteHistory history(std::string_view path) = 0;
+  // Whether a history can be kept: the state folder is the user's own.
+  virtual bool keepsHistory() = 0;
 };
 
 }  // namespace rp

@@ -491,6 +491,16 @@ void insertAfter(const XmlCalls& xml, xmlDocPtr doc, xmlNodePtr anchor, xmlNodeP
   }
 }
 
+// The element's content becomes this text alone.
+void setText(const XmlCalls& xml, xmlDocPtr doc, xmlNodePtr element, std::string_view value) {
+  while (element->children != nullptr) {
+    xmlNodePtr child = element->children;
+    xml.unlinkNode(child);
+    xml.freeNode(child);
+  }
+  xml.addChild(element, xml.newDocText(doc, xmlText(std::string(value))));
+}
+
 // Takes node out with the blanks before it.
 void takeOut(const XmlCalls& xml, xmlNodePtr node) {
   if (isBlankText(node->prev)) {
@@ -574,7 +584,32 @@ std::string GpxDocument::uniquePointName(std::size_t leg) const {
   return name;
 }
 
-void GpxDocument::setPoints(const std::vector<PlannedPoint>& planned) {
+void GpxDocument::setPointName(xmlNodePtr point, std::string_view name) {
+  // The schema's order: the name comes after these.
+  constexpr std::string_view kBefore[] = {"ele", "time", "magvar", "geoidheight"};
+  xmlNodePtr after = nullptr;
+  for (xmlNodePtr c = point->children; c != nullptr; c = c->next) {
+    if (c->type != XML_ELEMENT_NODE) continue;
+    if (isGpx(c, "name")) {
+      setText(xml_, doc_, c, name);
+      return;
+    }
+    for (const std::string_view before : kBefore) {
+      if (isGpx(c, before)) after = c;
+    }
+  }
+  xmlNodePtr element = newGpxElement("name", name);
+  if (after != nullptr) {
+    insertAfter(xml_, doc_, after, element);
+  } else if (point->children != nullptr) {
+    xml_.addPrevSibling(point->children, element);
+  } else {
+    xml_.addChild(point, element);
+  }
+}
+
+void GpxDocument::setPoints(const std::vector<PlannedPoint>& planned,
+                            const std::vector<std::optional<std::string>>& names) {
   if (route_ == nullptr && planned.empty()) {
     return;
   }
@@ -586,6 +621,7 @@ void GpxDocument::setPoints(const std::vector<PlannedPoint>& planned) {
   std::vector<bool> used(pointNodes_.size(), false);
   for (std::size_t leg = 0; leg < planned.size(); ++leg) {
     const PlannedPoint& p = planned[leg];
+    const std::optional<std::string> name = leg < names.size() ? names[leg] : std::nullopt;
     xmlNodePtr node = nullptr;
     GpxPoint point;
     if (p.existing && *p.existing < pointNodes_.size() && !used[*p.existing]) {
@@ -602,7 +638,7 @@ void GpxDocument::setPoints(const std::vector<PlannedPoint>& planned) {
       }
     } else {
       node = newGpxElement("rtept");
-      point.name = uniquePointName(leg);
+      point.name = name ? *name : uniquePointName(leg);
       // Attributes first, then the name, as the schema has them.
       xml_.setProp(node, xmlText("lat"), xmlText("0"));
       xml_.setProp(node, xmlText("lon"), xmlText("0"));
@@ -616,6 +652,10 @@ void GpxDocument::setPoints(const std::vector<PlannedPoint>& planned) {
       point.longitude = *p.longitude;
       point.latitudeDegrees = gpxDecimal(*p.latitude).value_or(0);
       point.longitudeDegrees = gpxDecimal(*p.longitude).value_or(0);
+    }
+    if (name && point.name != *name) {
+      setPointName(node, *name);
+      point.name = *name;
     }
     nodes.push_back(node);
     points.push_back(point);
@@ -799,12 +839,7 @@ void GpxDocument::setExtensionOf(xmlNodePtr owner, std::string_view namespaceUri
       xml_.addChild(holder, element);
     }
   }
-  while (element->children != nullptr) {
-    xmlNodePtr child = element->children;
-    xml_.unlinkNode(child);
-    xml_.freeNode(child);
-  }
-  xml_.addChild(element, xml_.newDocText(doc_, xmlText(std::string(*value))));
+  setText(xml_, doc_, element, *value);
 }
 
 std::optional<std::string> GpxDocument::serializeIn(const char* encoding) const {

@@ -68,8 +68,10 @@ class GpxDocument {
 
   // Makes the route's points these, in this order; points left out go.
   // The first time on waypoints, a new route holding them is made and the
-  // waypoints stay. New points get a unique name.
-  void setPoints(const std::vector<PlannedPoint>& planned);
+  // waypoints stay. New points get a unique name, unless `names` (by
+  // place, UTF-8) gives one; an existing point given a name has it from now.
+  void setPoints(const std::vector<PlannedPoint>& planned,
+                 const std::vector<std::optional<std::string>>& names = {});
 
   // The text of an element in the route's extensions, by namespace and
   // local name.
@@ -102,6 +104,7 @@ class GpxDocument {
   xmlNodePtr newGpxElement(std::string_view localName, std::string_view text = {});
   void ensureRoute();
   std::string uniquePointName(std::size_t leg) const;
+  void setPointName(xmlNodePtr point, std::string_view name);
   void readPoints();
   std::optional<std::string> serializeIn(const char* encoding) const;
   std::optional<std::string> extensionOf(xmlNodePtr owner, std::string_view namespaceUri,

@@ -6,6 +6,7 @@
 
 #include "services/failure_sites.h"
 #include "services/number_from_text.h"
+#include "trip/point_names.h"
 #include "trip/trip_table.h"
 #include "trip/world_position.h"
 
@@ -64,7 +65,9 @@ void LegEntry::enterLeg(std::string_view legAnswer) {
                          std::to_string(next));
       return;
     }
-    enterWorldPosition(table_[*leg]);
+    Text name = askWorldPosition(table_[*leg]);
+    if (tags_ != nullptr && !name.empty())
+      tags_->at(static_cast<std::size_t>(*leg)).name = std::move(name);
     return;
   }
 
@@ -76,15 +79,18 @@ void LegEntry::enterLeg(std::string_view legAnswer) {
   parsePosition(line, table_[*leg], arithmetic_, ending_);
 }
 
-void LegEntry::enterWorldPosition(LegSlot& slot) {
+Text LegEntry::askWorldPosition(LegSlot& slot) {
   // A slip is typed again at the same prompt; the slot changes only when a
   // position is accepted.
-  std::optional<WorldPosition> position;
-  while (!(position = parseWorldPosition(answers_.lineInput(kPositionPrompt)))) {
+  std::optional<NamedPosition> typed;
+  while (!(typed = parseNamedPosition(answers_.lineInput(kPositionPrompt)))) {
     refuse();
   }
-  storeWorldPosition(*position, slot, arithmetic_);
-  console_.printLine(Text(kEchoLead) + worldPositionText(*position, kScreenDegreeMark));
+  storeWorldPosition(typed->position, slot, arithmetic_);
+  Text echo = Text(kEchoLead) + worldPositionText(typed->position, kScreenDegreeMark);
+  if (!typed->name.empty()) echo += "  " + typed->name;
+  console_.printLine(echo);
+  return std::move(typed->name);
 }
 
 namespace {

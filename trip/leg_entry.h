@@ -8,6 +8,7 @@
 #include "services/ending_interface.h"
 #include "trip/arithmetic.h"
 #include "trip/leg_table.h"
+#include "trip/trip_edits.h"
 
 namespace rp {
 
@@ -30,13 +31,17 @@ class LegEntry {
            ProgramEnding& ending, PositionForm form = PositionForm::kFixed);
 
   void enterLeg(std::string_view legAnswer);
+  // The world run: asks until a position is accepted, stores it into the
+  // slot, repeats it back with its name, and gives the name typed.
+  Text askWorldPosition(LegSlot& slot);
+  // The names typed with a leg's position go here; a leg typed again with
+  // no name keeps its own.
+  void keepNamesIn(PointTags& tags) { tags_ = &tags; }
 
  private:
   void refuse();
   // The slot a leg answer selects, or none when it is refused.
   std::optional<int> legNumber(std::string_view legAnswer);
-  // Asks until a position is accepted, stores it and repeats it back.
-  void enterWorldPosition(LegSlot& slot);
 
   LegTable& table_;
   Answers& answers_;
@@ -44,6 +49,7 @@ class LegEntry {
   Arithmetic& arithmetic_;
   ProgramEnding& ending_;
   PositionForm form_;
+  PointTags* tags_ = nullptr;
 };
 
 // The six position fields of a slot from a 13-character position line.

@@ -44,6 +44,7 @@ PlanColumns::PlanColumns(const PassagePlan& plan, const LegTable& table, int cou
   std::optional<Variation> variation = plan.variation;
   for (int leg = 1; leg <= count; ++leg) {
     // The leg starts at the point before it.
+    if (plan.variationEnds.at(static_cast<std::size_t>(leg - 1))) variation.reset();
     if (const auto& own = plan.pointVariation.at(static_cast<std::size_t>(leg - 1))) {
       variation = own;
     }

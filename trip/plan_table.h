@@ -26,6 +26,9 @@ struct PassagePlan {
   // A route point's own variation (GPX <magvar>) holds for the legs that
   // start there and on, until the next point that has one.
   std::array<std::optional<Variation>, kLastLeg + 1> pointVariation{};
+  // A point from which no variation holds: after a reversal, where the
+  // legs had none before.
+  std::array<bool, kLastLeg + 1> variationEnds{};
 
   bool empty() const;
 };

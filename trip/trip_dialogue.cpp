@@ -5,6 +5,7 @@
 
 #include "services/ascii.h"
 #include "trip/leg_computation.h"
+#include "trip/point_names.h"
 #include "trip/trip_table.h"
 #include "trip/world_table.h"
 
@@ -40,6 +41,12 @@ constexpr std::array<BannerLine, 3> kWorldFormLines = {{
     {12, "(blanks, degree and minute marks as you write them)"},
 }};
 
+// The world run names its commands in place of the line of the limit.
+constexpr std::size_t kLimitLineAt = 7;
+constexpr BannerLine kWorldLimitLine = {7,
+                                        "50 legs maximum  -  ? at leg: lists insert, delete, "
+                                        "reverse, undo"};
+
 bool answered(std::string_view answer, std::string_view capital) {
   return upperCase(answer) == capital;
 }
@@ -57,10 +64,14 @@ TripDialogue::TripDialogue(Console& console, Answers& answers, ChannelTable& cha
       form_(form),
       plan_(plan != nullptr ? std::optional<PassagePlan>(*plan) : std::nullopt),
       zone_(zone),
-      entry_(table_, answers, console, arithmetic, ending, form) {}
+      entry_(table_, answers, console, arithmetic, ending, form),
+      editor_(console, entry_) {
+  entry_.keepNamesIn(tags_);
+}
 
 void TripDialogue::run() {
   start();
+  editor_.history().opened(tripState());
   State state = State::LegPrompt;
   while (state != State::Quit) {
     switch (state) {
@@ -99,8 +110,10 @@ void TripDialogue::start() {
   const std::size_t bannerLines = kBanner.size() - (startLines_.empty() ? 0 : 1);
   for (std::size_t i = 0; i < bannerLines; ++i) {
     const bool formLine = i >= kFormLinesAt && i < kFormLinesAt + kWorldFormLines.size();
-    const BannerLine& line =
-        form_ == PositionForm::kWorld && formLine ? kWorldFormLines[i - kFormLinesAt] : kBanner[i];
+    const bool world = form_ == PositionForm::kWorld;
+    const BannerLine& line = world && formLine            ? kWorldFormLines[i - kFormLinesAt]
+                             : world && i == kLimitLineAt ? kWorldLimitLine
+                                                          : kBanner[i];
     Text text(static_cast<std::size_t>(line.leadingBlanks), ' ');
     text += line.words;
     console_.printLine(text);
@@ -114,6 +127,30 @@ TripDialogue::State TripDialogue::legPrompt() {
   const Text answer = answers_.lineInput(kLegPrompt);
   if (answered(answer, "Q")) {
     return State::Compute;
+  }
+  if (form_ == PositionForm::kWorld) {
+    TripState state = tripState();
+    switch (editor_.command(answer, state)) {
+      case TripEditor::Outcome::kNoCommand:
+        break;
+      case TripEditor::Outcome::kUnchanged:
+        return State::LegPrompt;
+      case TripEditor::Outcome::kChanged:
+        takeState(state);
+        recordChange();
+        tripChanged();
+        return State::LegPrompt;
+      case TripEditor::Outcome::kMoved:
+        takeState(state);
+        tripChanged();
+        return State::LegPrompt;
+    }
+    entry_.enterLeg(answer);
+    if (!sameTrip(state, tripState())) {
+      recordChange();
+      tripChanged();
+    }
+    return State::LegPrompt;
   }
   // A refused leg number or position line also comes back here.
   const LegTable before = table_;
@@ -141,7 +178,8 @@ TripDialogue::State TripDialogue::compute() {
 
 TripDialogue::State TripDialogue::showTable() {
   if (form_ == PositionForm::kWorld) {
-    showWorldTripTable(console_, table_, legCount_, ending_, columns_ ? &*columns_ : nullptr);
+    OutputChannel& out = pager_ != nullptr ? pager_->start() : console_;
+    showWorldTripTable(out, table_, legCount_, ending_, columns_ ? &*columns_ : nullptr, &tags_);
   } else {
     showTripTable(console_, table_, legCount_, ending_);
   }
@@ -174,11 +212,13 @@ void TripDialogue::printTable() {
   // Opened before the title is asked: a printer that cannot be opened ends
   // the program before the title prompt.
   channels_.open(kPrinterName, kPrinterChannelNumber, std::nullopt, FileMode::kOutput);
-  const Text title = answers_.itemInput(kTitlePrompt, false);
+  // The world run takes the title as typed, commas and quotes too.
+  const Text title = form_ == PositionForm::kWorld ? harmlessName(answers_.lineInput(kTitlePrompt))
+                                                   : answers_.itemInput(kTitlePrompt, false);
   OutputChannel& printer = channels_.channel(kPrinterChannelNumber);
   if (form_ == PositionForm::kWorld) {
-    printWorldTripTable(printer, title, table_, legCount_, ending_,
-                        columns_ ? &*columns_ : nullptr);
+    printWorldTripTable(printer, title, table_, legCount_, ending_, columns_ ? &*columns_ : nullptr,
+                        &tags_);
   } else {
     printTripTable(printer, title, table_, legCount_, ending_);
   }
@@ -201,6 +241,11 @@ TripDialogue::State TripDialogue::anotherRun() {
     clearLegs(table_, legCount_);
     // The variations of the route's points went with them.
     if (plan_) plan_->pointVariation = {};
+    if (form_ == PositionForm::kWorld) {
+      tags_ = {};
+      if (plan_) plan_->variationEnds = {};
+      recordChange();
+    }
     tripChanged();
     return State::LegPrompt;
   }
@@ -230,9 +275,39 @@ void TripDialogue::tripChanged() {
   if (keeper_ == nullptr) {
     return;
   }
-  if (const std::optional<Text> note = keeper_->tripChanged(table_)) {
+  const std::optional<Text> note = form_ == PositionForm::kWorld
+                                       ? keeper_->tripChanged(table_, tags_)
+                                       : keeper_->tripChanged(table_);
+  if (note) {
     console_.printLine(*note);
   }
+}
+
+TripState TripDialogue::tripState() const {
+  TripState state;
+  state.legs = table_;
+  state.tags = tags_;
+  if (plan_) {
+    state.variations.own = plan_->pointVariation;
+    state.variations.ends = plan_->variationEnds;
+    state.startVariation = plan_->variation;
+  }
+  return state;
+}
+
+void TripDialogue::takeState(const TripState& state) {
+  table_ = state.legs;
+  tags_ = state.tags;
+  if (plan_) {
+    plan_->pointVariation = state.variations.own;
+    plan_->variationEnds = state.variations.ends;
+  }
+}
+
+void TripDialogue::recordChange() {
+  TripState state = tripState();
+  editor_.history().changed(state);
+  tags_ = state.tags;
 }
 
 }  // namespace rp

@@ -7,11 +7,13 @@
 #include "services/answers.h"
 #include "services/console.h"
 #include "services/ending_interface.h"
+#include "services/pager.h"
 #include "services/printer_channel.h"
 #include "trip/arithmetic.h"
 #include "trip/leg_entry.h"
 #include "trip/leg_table.h"
 #include "trip/plan_table.h"
+#include "trip/trip_editor.h"
 #include "trip/trip_keeping.h"
 
 namespace rp {
@@ -39,9 +41,17 @@ class TripDialogue {
 
   // The legs of a route, in place before the dialogue starts.
   void startWith(const LegTable& table) { table_ = table; }
+  // The same with which point each slot is and its name (a route file's).
+  void startWith(const LegTable& table, const PointTags& tags) {
+    table_ = table;
+    tags_ = tags;
+  }
   // Told after every change of the trip; what it has to say is written on
   // the next line.
   void keepTripWith(TripKeeper& keeper) { keeper_ = &keeper; }
+  // The world run's table goes through the pager, which stops it at each
+  // screenful at a terminal.
+  void pageTablesWith(Pager& pager) { pager_ = &pager; }
   // Lines shown under the banner, in its last blank line and below it, at
   // the start of the run (what a route-file run opened).
   void startWithLines(std::vector<Text> lines) { startLines_ = std::move(lines); }
@@ -72,6 +82,11 @@ class TripDialogue {
   State printout();
   State anotherRun();
   void tripChanged();
+  // The world run's trip as an edit sees it, and back.
+  TripState tripState() const;
+  void takeState(const TripState& state);
+  // A change of the world run's trip, into its history.
+  void recordChange();
   bool deleteConfirmed();
   void printTable();
 
@@ -88,7 +103,10 @@ class TripDialogue {
   std::optional<PlanColumns> columns_;
   LegTable table_{};
   LegEntry entry_;
+  PointTags tags_{};
+  TripEditor editor_;
   TripKeeper* keeper_ = nullptr;
+  Pager* pager_ = nullptr;
   std::vector<Text> startLines_;
   std::optional<Text> deleteConfirmedFor_;
   int legCount_ = 0;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <utility>
 
+#include "services/name_text.h"
 #include "trip/world_position.h"
 
 namespace rp {
@@ -164,6 +165,15 @@ std::optional<std::size_t> loadRoute(const GpxDocument& document, LegTable& tabl
   return std::nullopt;
 }
 
+PointTags routeTags(const GpxDocument& document) {
+  PointTags tags{};
+  for (std::size_t i = 0; i < document.points().size() && i < tags.size(); ++i) {
+    tags.at(i).id = static_cast<int>(i);
+    tags.at(i).name = nameForConsole(document.points()[i].name);
+  }
+  return tags;
+}
+
 namespace {
 
 constexpr std::string_view kLegsPastGap = "legs_past_gap";
@@ -261,9 +271,15 @@ std::string gpxLongitude(double east) {
   return text == "180.000000" ? "-180.000000" : text;
 }
 
-RouteFileKeeper::RouteFileKeeper(GpxDocument& document, RouteFile& file,
-                                 const SlotPositions& positions, std::string name)
-    : document_(document), file_(file), positions_(positions), name_(std::move(name)) {
+RouteFileKeeper::RouteFileKeeper(std::unique_ptr<GpxDocument>& document, const XmlCalls& xml,
+                                 RouteFile& file, const SlotPositions& positions, std::string name,
+                                 std::optional<std::string> routeName)
+    : document_(document),
+      xml_(xml),
+      file_(file),
+      positions_(positions),
+      name_(std::move(name)),
+      routeName_(std::move(routeName)) {
   if (file_.existed()) {
     saved_ = file_.contents();
   }
@@ -271,25 +287,92 @@ RouteFileKeeper::RouteFileKeeper(GpxDocument& document, RouteFile& file,
 
 void RouteFileKeeper::loaded(const LegTable& table) {
   points_.clear();
-  for (std::size_t i = 0; i < document_.points().size(); ++i) {
-    points_.push_back(table[static_cast<int>(i)]);
+  for (std::size_t i = 0; i < document_->points().size(); ++i) {
+    points_.push_back(KeptPoint{static_cast<int>(i), table[static_cast<int>(i)],
+                                nameForConsole(document_->points()[i].name)});
   }
+  opened_ = points_;
 }
 
 std::optional<Text> RouteFileKeeper::tripChanged(const LegTable& table) {
+  PointTags tags{};
+  for (std::size_t i = 0; i < tags.size(); ++i) {
+    tags.at(i).id = i < points_.size() ? points_[i].id : nextOwnId_ - static_cast<int>(i);
+  }
+  for (std::size_t i = 0; i < points_.size() && i < tags.size(); ++i) {
+    tags.at(i).name = points_[i].name;
+  }
+  nextOwnId_ -= static_cast<int>(tags.size());
+  return tripChanged(table, tags);
+}
+
+bool RouteFileKeeper::takesOut(const PointTags& tags, int length) const {
+  for (const KeptPoint& point : points_) {
+    const bool opened = std::any_of(opened_.begin(), opened_.end(),
+                                    [&](const KeptPoint& p) { return p.id == point.id; });
+    const bool kept = std::any_of(tags.begin(), tags.begin() + length,
+                                  [&](const PointTag& tag) { return tag.id == point.id; });
+    if (opened && !kept) return true;
+  }
+  return false;
+}
+
+bool RouteFileKeeper::bringsBack(const PointTags& tags, int length) const {
+  for (int leg = 0; leg < length; ++leg) {
+    const int id = tags.at(static_cast<std::size_t>(leg)).id;
+    const auto sameId = [id](const KeptPoint& p) { return p.id == id; };
+    if (std::none_of(points_.begin(), points_.end(), sameId) &&
+        std::any_of(wholePoints_.begin(), wholePoints_.end(), sameId)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::optional<Text> RouteFileKeeper::tripChanged(const LegTable& table, const PointTags& tags) {
   const int length = positions_.routeLength(table);
+  if (!whole_ && takesOut(tags, length)) {
+    whole_ = document_->serialize();
+    wholePoints_ = points_;
+  }
+  if (whole_ && bringsBack(tags, length)) {
+    // The document kept only the points it holds now: the one from before
+    // the first point went has them all.
+    GpxDocument::Loaded again = GpxDocument::load(xml_, *whole_, name_, routeName_);
+    if (again.document) {
+      document_ = std::move(again.document);
+      points_ = wholePoints_;
+    }
+  }
   std::vector<PlannedPoint> planned;
+  std::vector<std::optional<std::string>> names;
+  std::vector<KeptPoint> kept;
+  std::vector<bool> used(points_.size(), false);
   std::vector<std::optional<ChartDegrees>> moved;
   for (int leg = 0; leg < length; ++leg) {
-    const auto i = static_cast<std::size_t>(leg);
+    const PointTag& tag = tags.at(static_cast<std::size_t>(leg));
+    const int id = tag.id;
     PlannedPoint point;
-    if (i < points_.size()) {
-      point.existing = i;
-      if (samePosition(points_[i], table[leg])) {
-        planned.push_back(point);
-        moved.emplace_back();
-        continue;
+    for (std::size_t i = 0; i < points_.size(); ++i) {
+      if (!used[i] && id != -1 && points_[i].id == id) {
+        used[i] = true;
+        point.existing = i;
+        break;
       }
+    }
+    // A name is written when it was given: a point without one keeps its
+    // own, or gets one of the document's making.
+    Text name = point.existing ? points_[*point.existing].name : Text();
+    names.emplace_back();
+    if (!tag.name.empty() && tag.name != name) {
+      names.back() = nameForFile(tag.name);
+      name = tag.name;
+    }
+    if (point.existing && samePosition(points_[*point.existing].slot, table[leg])) {
+      kept.push_back(KeptPoint{id, points_[*point.existing].slot, name});
+      planned.push_back(point);
+      moved.emplace_back();
+      continue;
     }
     const std::optional<ChartDegrees> at = positions_.degreesOf(table[leg]);
     if (!at) {
@@ -298,18 +381,19 @@ std::optional<Text> RouteFileKeeper::tripChanged(const LegTable& table) {
     point.latitude = gpxLatitude(at->north);
     point.longitude = gpxLongitude(at->east);
     planned.push_back(point);
+    kept.push_back(KeptPoint{id, table[leg], name});
     moved.push_back(at);
   }
-  document_.setPoints(planned);
+  document_->setPoints(planned, names);
   for (std::size_t i = 0; i < moved.size(); ++i) {
-    if (moved[i]) keepHemispheres(document_, i, *moved[i]);
+    if (moved[i]) keepHemispheres(*document_, i, *moved[i]);
   }
-  points_.assign(table.slots.begin(), table.slots.begin() + length);
+  points_ = std::move(kept);
   if (legsPastGap_) {
-    rp::keepLegsPastGap(document_, table, positions_);
+    rp::keepLegsPastGap(*document_, table, positions_);
   }
 
-  const std::optional<std::string> bytes = document_.serialize();
+  const std::optional<std::string> bytes = document_->serialize();
   if (!bytes) {
     return "Route not saved to " + consoleText(name_) + ": the XML library cannot write it";
   }
@@ -353,7 +437,7 @@ std::optional<Text> LastTripKeeper::tripChanged(const LegTable& table) {
   for (const ChartDegrees& at : points) {
     planned.push_back(PlannedPoint{std::nullopt, gpxLatitude(at.north), gpxLongitude(at.east)});
   }
-  document->setPoints(planned);
+  document->setPoints(planned, names_);
   for (std::size_t i = 0; i < points.size(); ++i) {
     keepHemispheres(*document, i, points[i]);
   }
@@ -367,6 +451,14 @@ std::optional<Text> LastTripKeeper::tripChanged(const LegTable& table) {
     kept_ = std::move(bytes);
   }
   return std::nullopt;
+}
+
+std::optional<Text> LastTripKeeper::tripChanged(const LegTable& table, const PointTags& tags) {
+  names_.clear();
+  for (const PointTag& tag : tags) names_.push_back(nameForFile(tag.name));
+  std::optional<Text> note = tripChanged(table);
+  names_.clear();
+  return note;
 }
 
 }  // namespace rp

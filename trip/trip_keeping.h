@@ -13,6 +13,7 @@
 #include "services/text.h"
 #include "trip/arithmetic.h"
 #include "trip/leg_table.h"
+#include "trip/trip_edits.h"
 
 namespace rp {
 
@@ -99,6 +100,8 @@ std::optional<std::size_t> untypeablePoint(const GpxDocument& document);
 // are stored, else the number of the point (from 1) that cannot be.
 std::optional<std::size_t> loadRoute(const GpxDocument& document, LegTable& table,
                                      Arithmetic& arithmetic);
+// The document's points as the trip's: point i is id i, with its name.
+PointTags routeTags(const GpxDocument& document);
 
 // Told after every change of the trip: a leg stored, the trip cleared.
 class TripKeeper {
@@ -106,6 +109,12 @@ class TripKeeper {
   virtual ~TripKeeper() = default;
   // A line for the user when the trip could not be kept, else nothing.
   virtual std::optional<Text> tripChanged(const LegTable& table) = 0;
+  // The same with which point each slot is and its name; a keeper of
+  // positions alone takes the table.
+  virtual std::optional<Text> tripChanged(const LegTable& table, const PointTags& tags) {
+    (void)tags;
+    return tripChanged(table);
+  }
 };
 
 // Whether two slots hold the same position, bit for bit.
@@ -124,28 +133,55 @@ std::string gpxLatitude(double north);
 std::string gpxLongitude(double east);
 
 // The route of a route file: its points are the trip's slots from 0, saved
-// into the file after every change, everything else in the file kept.
+// into the file after every change, everything else in the file kept. A
+// point keeps its name, time and extensions wherever an edit moves it, by
+// its id; one that an undo brings back after it was taken out is read again
+// from the document as it stood before the first point went.
 class RouteFileKeeper : public TripKeeper {
  public:
-  // `name` is the file as the user named it, for the note of a failed save.
-  RouteFileKeeper(GpxDocument& document, RouteFile& file, const SlotPositions& positions,
-                  std::string name);
+  // `name` is the file as the user named it, for the note of a failed save;
+  // `routeName` the route chosen when it was opened. The document may be
+  // replaced by a new reading.
+  RouteFileKeeper(std::unique_ptr<GpxDocument>& document, const XmlCalls& xml, RouteFile& file,
+                  const SlotPositions& positions, std::string name,
+                  std::optional<std::string> routeName = std::nullopt);
 
   // The slots the route was loaded into, as loaded: a slot left as it was
-  // keeps its point's coordinates exactly as the file writes them.
+  // keeps its point's coordinates exactly as the file writes them. Point i
+  // is id i.
   void loaded(const LegTable& table);
   // The file is the last trip: the legs past a gap are kept with the route.
   void keepLegsPastGap() { legsPastGap_ = true; }
 
+  // Slot i stands for the point in the route's place i.
   std::optional<Text> tripChanged(const LegTable& table) override;
+  std::optional<Text> tripChanged(const LegTable& table, const PointTags& tags) override;
 
  private:
-  GpxDocument& document_;
+  struct KeptPoint {
+    int id = -1;
+    LegSlot slot;  // as its coordinates were last written
+    Text name;     // as last read or written, in the console's code page
+  };
+  // Whether the trip leaves out a point of the file that the document holds.
+  bool takesOut(const PointTags& tags, int length) const;
+  // Whether it holds a point of the file that the document no longer has.
+  bool bringsBack(const PointTags& tags, int length) const;
+
+  std::unique_ptr<GpxDocument>& document_;
+  const XmlCalls& xml_;
   RouteFile& file_;
   const SlotPositions& positions_;
   std::string name_;
-  std::vector<LegSlot> points_;       // the slot each point of the route stands for
+  std::optional<std::string> routeName_;
+  std::vector<KeptPoint> points_;  // the route's points now, in order
+  std::vector<KeptPoint> opened_;  // as the run opened them
+  // The document and its points before the first change that took out a
+  // point of the file: they hold every one.
+  std::optional<std::string> whole_;
+  std::vector<KeptPoint> wholePoints_;
   std::optional<std::string> saved_;  // the file's bytes, when it has any
+  int nextOwnId_ = -2;                // for points told by place alone
   bool legsPastGap_ = false;
 };
 
@@ -160,10 +196,14 @@ class LastTripKeeper : public TripKeeper {
   LastTripKeeper(RouteFiles& files, XmlLibrary& xml, const SlotPositions& positions,
                  std::string routeName, Extras extras = {});
   std::optional<Text> tripChanged(const LegTable& table) override;
+  // The world run's trip keeps the names typed; a point without one has an
+  // empty name, so that --last shows no name the sailor did not give.
+  std::optional<Text> tripChanged(const LegTable& table, const PointTags& tags) override;
 
  private:
   RouteFiles& files_;
   XmlLibrary& xml_;
+  std::vector<std::optional<std::string>> names_;
   const SlotPositions& positions_;
   std::string routeName_;
   Extras extras_;
@@ -177,6 +217,11 @@ class KeepBoth : public TripKeeper {
   std::optional<Text> tripChanged(const LegTable& table) override {
     std::optional<Text> note = first_.tripChanged(table);
     second_.tripChanged(table);
+    return note;
+  }
+  std::optional<Text> tripChanged(const LegTable& table, const PointTags& tags) override {
+    std::optional<Text> note = first_.tripChanged(table, tags);
+    second_.tripChanged(table, tags);
     return note;
   }
 

@@ -7,6 +7,7 @@
 #include "services/ending_interface.h"
 #include "services/output_channel.h"
 #include "trip/leg_table.h"
+#include "trip/trip_edits.h"
 
 namespace rp {
 
@@ -37,6 +38,14 @@ inline constexpr std::string_view kWorldFiguresTemplate = "  #####.## ######.## 
 inline constexpr int kWorldLineWidth = 55;
 inline constexpr int kWorldLineRoom = 79;
 
+// A point's name stands on a line of its own under its leg's line, from
+// column 5 (under the latitude) to 79 at most, cut with ".." when longer;
+// a leg without a name has no such line. A table with names says so under
+// the column header: the plan's columns, and any added later, keep the
+// leg's line to themselves.
+inline constexpr int kNameColumn = 5;
+inline constexpr std::string_view kNameHeader = "    Name";
+
 // The words stand over their columns: right-aligned over the figures.
 inline constexpr std::string_view kWorldColumnHeader =
     "Leg Latitude    Longitude     N Miles    Cum NM Bearing";
@@ -47,6 +56,10 @@ void worldTripLine(OutputChannel& channel, const LegTable& table, int leg, std::
                    ProgramEnding& ending, const PlanColumns* plan = nullptr);
 // The column header, with a plan's words after the table's own.
 std::string worldColumnHeader(const PlanColumns* plan);
+// The name line of a leg, when it has a name.
+void writeNameLine(OutputChannel& channel, const PointTags* names, int leg);
+// Whether any of legs 0 to count has a name.
+bool anyName(const PointTags* names, int count);
 // A plan's lines after the table (speed, departure, arrival, variation),
 // after an empty line of their own; nothing when it has none.
 void writePlanSummary(OutputChannel& channel, const PlanColumns* plan);
@@ -55,11 +68,13 @@ void writePlanSummary(OutputChannel& channel, const PlanColumns* plan);
 // line. A plan's lines after the table (speed, departure, arrival) come
 // before that last empty line, after one of their own.
 void showWorldTripTable(OutputChannel& console, const LegTable& table, int count,
-                        ProgramEnding& ending, const PlanColumns* plan = nullptr);
+                        ProgramEnding& ending, const PlanColumns* plan = nullptr,
+                        const PointTags* names = nullptr);
 // Title upper-cased, two empty lines, the header, one empty line, legs 0 to
 // count: the fixed form's printout with the world's lines; then a plan's
 // lines after an empty one.
 void printWorldTripTable(OutputChannel& printer, std::string_view title, const LegTable& table,
-                         int count, ProgramEnding& ending, const PlanColumns* plan = nullptr);
+                         int count, ProgramEnding& ending, const PlanColumns* plan = nullptr,
+                         const PointTags* names = nullptr);
 
 }  // namespace rp

@@ -1,17 +1,25 @@
 #include "platform/linux/route_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <utility>
+#include <vector>
+
+#include "platform/linux/ending_signals_held.h"
 
 namespace rp {
 
@@ -111,23 +119,6 @@ std::string tooLarge() {
          " MB, more than a route file holds";
 }
 
-bool writeWhole(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n <= 0) {
-      if (n == 0) {
-        errno = EIO;
-      }
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 mode_t newFileMode() {
   const mode_t mask = ::umask(0);
   ::umask(mask);
@@ -139,24 +130,41 @@ struct Owner {
   gid_t gid;
 };
 
-// The hidden name a new file has beside `target` until it is whole:
-// ".NAME.XXXXXX", NAME cut short (at a character) where that would be
-// longer than the folder's longest name, so that every name can be saved.
-std::string temporaryNameOf(const std::string& target) {
-  constexpr std::size_t kMarks = std::string_view(".").size() + std::string_view(".XXXXXX").size();
-  const std::string folder = folderOf(target);
-  const long folderLongest = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+// The start of the hidden name a new file has beside `target` until it is
+// whole, before the six letters or digits that mkostemp adds: ".NAME.".
+// Where that name would be longer than the folder's longest name, NAME is
+// cut short (at a character) and followed by "~" and eight hex digits of a
+// hash of the whole name instead: ".NAM~HHHHHHHH". No short form is ever
+// the start of another file's name (a short one has no "." seven from its
+// end), so a run finds exactly the names its own saves make.
+std::string temporaryStemOf(const std::string& target) {
+  constexpr std::size_t kWhole = std::string_view("..XXXXXX").size();
+  constexpr std::size_t kShort = std::string_view(".~HHHHHHHHXXXXXX").size();
+  const long folderLongest = ::pathconf(folderOf(target).c_str(), _PC_NAME_MAX);
   const std::size_t longest =
       folderLongest > 0 ? static_cast<std::size_t>(folderLongest) : NAME_MAX;
   std::string base = baseOf(target);
-  if (base.size() + kMarks > longest) {
-    std::size_t keep = longest > kMarks ? longest - kMarks : 0;
-    while (keep > 0 && (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80) {
-      --keep;
-    }
-    base.resize(keep);
+  if (base.size() + kWhole <= longest) {
+    return "." + base + ".";
   }
-  return folder + "/." + base + ".XXXXXX";
+  std::uint32_t hash = 2166136261U;
+  for (const char c : base) {
+    hash = (hash ^ static_cast<unsigned char>(c)) * 16777619U;
+  }
+  char hex[9];
+  std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(hash));
+  std::size_t keep = longest > kShort ? longest - kShort : 0;
+  while (keep > 0 && (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80) {
+    --keep;
+  }
+  base.resize(keep);
+  return "." + base + "~" + hex;
+}
+
+// The hidden name a new file has beside `target` until it is whole, as
+// mkostemp takes it.
+std::string temporaryNameOf(const std::string& target) {
+  return folderOf(target) + "/" + temporaryStemOf(target) + "XXXXXX";
 }
 
 // Writes a new file beside `target` and renames it over it: the name holds
@@ -271,8 +279,15 @@ Opened openForReading(const std::string& target, bool lock) {
 
 class LinuxRouteFile : public RouteFile {
  public:
-  LinuxRouteFile(std::string target, int fd, std::optional<struct stat> st, std::string contents)
-      : target_(std::move(target)), fd_(fd), st_(st), contents_(std::move(contents)) {}
+  using KeepVersion = std::function<void(const std::string& bytes)>;
+
+  LinuxRouteFile(std::string target, int fd, std::optional<struct stat> st, std::string contents,
+                 KeepVersion keep = {})
+      : target_(std::move(target)),
+        fd_(fd),
+        st_(st),
+        contents_(std::move(contents)),
+        keep_(std::move(keep)) {}
   ~LinuxRouteFile() override {
     if (fd_ >= 0) {
       ::close(fd_);
@@ -288,6 +303,8 @@ class LinuxRouteFile : public RouteFile {
   const std::string& contents() const override { return contents_; }
 
   std::optional<std::string> save(std::string_view bytes) override {
+    // A hang-up now ends the program once the leg is in the file.
+    const EndingSignalsHeld held;
     std::optional<std::string> backupFailure;
     mode_t mode = newFileMode();
     std::optional<Owner> owner;
@@ -305,10 +322,18 @@ class LinuxRouteFile : public RouteFile {
       }
       mode = st_->st_mode & 07777;
       owner = Owner{st_->st_uid, st_->st_gid};
-      // A backup that cannot be made (its name taken by a folder, or too
-      // long) does not stop the route's own save; it is said once.
-      if (!backedUp_ && replaceFile(target_ + "~", contents_, mode, owner, false) < 0) {
-        backupFailure = target_ + "~: " + errorText(errno);
+      if (!backedUp_) {
+        // The file as it was goes into its history before anything replaces
+        // it, once.
+        if (keep_ && !kept_) {
+          keep_(contents_);
+          kept_ = true;
+        }
+        // A backup that cannot be made (its name taken by a folder, or too
+        // long) does not stop the route's own save; it is said once.
+        if (replaceFile(target_ + "~", contents_, mode, owner, false) < 0) {
+          backupFailure = target_ + "~: " + errorText(errno);
+        }
       }
     }
     const int fd = replaceFile(target_, bytes, mode, owner, true);
@@ -339,22 +364,87 @@ class LinuxRouteFile : public RouteFile {
   int fd_;
   std::optional<struct stat> st_;
   std::string contents_;
+  KeepVersion keep_;
   bool backedUp_ = false;
+  bool kept_ = false;
   std::optional<std::string> backupFailure_;
 };
 
-// Makes each folder of the path that is missing, private to the user.
-bool makeFolders(const std::string& path) {
-  for (std::size_t at = 1; at <= path.size(); ++at) {
-    if (at == path.size() || path[at] == '/') {
-      const std::string folder = path.substr(0, at);
-      if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        return false;
-      }
+// Whether the name is one that a save gives its temporary file: `stem`
+// (temporaryStemOf) and six letters or digits, as mkostemp makes them.
+bool temporaryOf(std::string_view name, std::string_view stem) {
+  if (name.size() != stem.size() + 6 || !name.starts_with(stem)) {
+    return false;
+  }
+  for (const char c : name.substr(stem.size())) {
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) {
+      return false;
     }
   }
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return true;
+}
+
+// Removes the temporary files that a killed save of the target left beside
+// it: only of its own naming, only regular files of the user's. Called with
+// the target's lock held, so no other run is saving it.
+void removeLeftovers(const std::string& target) {
+  const int folder = ::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) {
+    return;
+  }
+  DIR* dir = ::fdopendir(folder);
+  if (dir == nullptr) {
+    ::close(folder);
+    return;
+  }
+  const std::string stem = temporaryStemOf(target);
+  while (const dirent* entry = ::readdir(dir)) {
+    struct stat st {};
+    if (temporaryOf(entry->d_name, stem) &&
+        ::fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+        st.st_uid == ::geteuid()) {
+      ::unlinkat(folder, entry->d_name, 0);
+    }
+  }
+  ::closedir(dir);
+}
+
+// The real path of the file a name stands for: links followed, its folder
+// made absolute; the name as resolved when its folder cannot be.
+std::string realPathOf(const std::string& name) {
+  const std::string target = targetOf(name);
+  char* folder = ::realpath(folderOf(target).c_str(), nullptr);
+  if (folder == nullptr) {
+    return target;
+  }
+  std::string real(folder);
+  std::free(folder);
+  return (real == "/" ? "" : real) + "/" + baseOf(target);
+}
+
+// The name of a history's folder: a 64-bit FNV-1a hash of the real path in
+// hex, the same on every run.
+std::string historyKey(const std::string& realPath) {
+  std::uint64_t hash = 14695981039346656037ULL;
+  for (const char c : realPath) {
+    hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+  }
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+  return text;
+}
+
+// The versions of a history folder, oldest first.
+std::vector<std::string> versionsIn(const StateFolder& folder) {
+  std::vector<std::string> versions;
+  for (std::string& name : folder.names()) {
+    if (name.size() == 15 && name[0] == 'v' && name.ends_with(".gpx") &&
+        name.find_first_not_of("0123456789", 1) == 11) {
+      versions.push_back(std::move(name));
+    }
+  }
+  std::sort(versions.begin(), versions.end());
+  return versions;
 }
 
 }  // namespace
@@ -388,7 +478,12 @@ OpenedRouteFile LinuxRouteFiles::open(std::string_view path) {
     ::close(o.fd);
     return refuse(error == EFBIG ? tooLarge() : "cannot be read: " + errorText(error));
   }
-  return OpenedRouteFile{std::make_unique<LinuxRouteFile>(target, o.fd, o.st, std::move(*bytes)),
+  removeLeftovers(target);
+  return OpenedRouteFile{std::make_unique<LinuxRouteFile>(
+                             target, o.fd, o.st, std::move(*bytes),
+                             [this, real = realPathOf(name), name](const std::string& kept) {
+                               keepVersion(real, name, kept);
+                             }),
                          {}};
 }
 
@@ -421,7 +516,7 @@ ReadFile LinuxRouteFiles::read(std::string_view path) {
   return ReadFile{std::move(bytes), {}};
 }
 
-std::optional<std::string> LinuxRouteFiles::lastTripPath() {
+std::optional<std::string> LinuxRouteFiles::stateFolderPath() const {
   std::string base;
   const std::optional<std::string> state = environment_("XDG_STATE_HOME");
   if (state && !state->empty() && (*state)[0] == '/') {
@@ -438,29 +533,178 @@ std::optional<std::string> LinuxRouteFiles::lastTripPath() {
     }
     base = *home + "/.local/state";
   }
-  const std::string folder = base + "/routeplotter";
-  if (!makeFolders(folder)) {
+  return base + "/routeplotter";
+}
+
+std::optional<StateFolder> LinuxRouteFiles::stateFolder(bool make) const {
+  const std::optional<std::string> path = stateFolderPath();
+  if (!path) {
     return std::nullopt;
   }
+  return StateFolder::open(*path, make);
+}
+
+std::optional<std::string> LinuxRouteFiles::lastTripPath() {
+  if (!stateFolder(true)) {
+    return std::nullopt;
+  }
+  return *stateFolderPath() + "/last.gpx";
+}
+
+std::optional<std::string> LinuxRouteFiles::lastTripRealPath() const {
+  const std::optional<std::string> path = stateFolderPath();
+  if (!path) {
+    return std::nullopt;
+  }
+  char* real = ::realpath(path->c_str(), nullptr);
+  if (real == nullptr) {
+    return std::nullopt;
+  }
+  std::string folder(real);
+  std::free(real);
   return folder + "/last.gpx";
 }
 
-void LinuxRouteFiles::keepLastTrip(std::string_view bytes) {
-  const std::optional<std::string> path = lastTripPath();
-  if (!path) {
+std::optional<StateFolder> LinuxRouteFiles::historyFolder(const std::string& realPath,
+                                                          const std::string* asGiven) const {
+  const bool make = asGiven != nullptr;
+  std::optional<StateFolder> state = stateFolder(make);
+  std::optional<StateFolder> all = state ? state->folder("history", make) : std::nullopt;
+  if (!all) {
+    return std::nullopt;
+  }
+  const std::string key = historyKey(realPath);
+  // Another path of the same key (all but impossible) takes the next folder.
+  for (int n = 0; n < 8; ++n) {
+    const std::string name = n == 0 ? key : key + "-" + std::to_string(n);
+    std::optional<StateFolder> folder = all->folder(name, make);
+    if (!folder) {
+      return std::nullopt;
+    }
+    const std::optional<std::string> recorded = folder->read("path", 65536);
+    const std::string first = recorded ? recorded->substr(0, recorded->find('\n')) : "";
+    if (recorded && !recorded->empty() && first != realPath) {
+      continue;
+    }
+    if (!make && first.empty()) {
+      return std::nullopt;
+    }
+    const std::string record = make ? realPath + "\n" + *asGiven + "\n" : "";
+    if (make && recorded != record) {
+      folder->replace("path", record);
+    }
+    return folder;
+  }
+  return std::nullopt;
+}
+
+void LinuxRouteFiles::keepVersion(const std::string& realPath, const std::string& asGiven,
+                                  const std::string& bytes) const {
+  const std::optional<StateFolder> folder = historyFolder(realPath, &asGiven);
+  if (!folder) {
     return;
   }
-  const std::string target = targetOf(*path);
-  Opened o = openForReading(target, true);
-  if (!o.refusal.empty()) {
-    return;  // another run holds it, or it is no file of ours
+  std::vector<std::string> versions = versionsIn(*folder);
+  if (!versions.empty() && folder->read(versions.back(), kRouteFileSizeLimit) == bytes) {
+    return;
   }
-  const int fd = replaceFile(target, bytes, 0600, std::nullopt, true);
-  if (fd >= 0) {
+  const unsigned long long next =
+      versions.empty() ? 1 : std::strtoull(versions.back().c_str() + 1, nullptr, 10) + 1;
+  char name[24];
+  std::snprintf(name, sizeof name, "v%010llu.gpx", next);
+  if (folder->replace(name, bytes) < 0) {
+    return;
+  }
+  versions.emplace_back(name);
+  std::vector<std::size_t> sizes;
+  std::size_t total = 0;
+  for (const std::string& version : versions) {
+    const std::optional<StateFolder::FileInfo> info = folder->info(version);
+    sizes.push_back(info ? info->size : 0);
+    total += sizes.back();
+  }
+  // The oldest go first; the newest is always kept.
+  std::size_t dropped = 0;
+  while (versions.size() - dropped > 1 &&
+         (versions.size() - dropped > kHistoryVersions || total > kHistoryBytes)) {
+    folder->remove(versions[dropped]);
+    total -= sizes[dropped];
+    ++dropped;
+  }
+}
+
+RouteHistory LinuxRouteFiles::history(std::string_view path) {
+  RouteHistory result;
+  std::optional<std::string> real;
+  if (path.empty()) {
+    real = lastTripRealPath();
+  } else {
+    const std::string name(path);
+    struct stat st {};
+    if (::stat(targetOf(name).c_str(), &st) == 0) {
+      if (const std::optional<std::string> why = notARouteFile(st)) {
+        result.refusal = name + ": " + *why;
+        return result;
+      }
+    }
+    real = realPathOf(name);
+  }
+  const std::optional<StateFolder> folder = real ? historyFolder(*real, nullptr) : std::nullopt;
+  if (!folder) {
+    return result;
+  }
+  std::vector<std::string> versions = versionsIn(*folder);
+  for (auto it = versions.rbegin(); it != versions.rend(); ++it) {
+    std::optional<std::string> bytes = folder->read(*it, kRouteFileSizeLimit);
+    const std::optional<StateFolder::FileInfo> info = folder->info(*it);
+    if (bytes && info) {
+      result.versions.push_back(KeptVersion{info->changedAt, std::move(*bytes)});
+    }
+  }
+  return result;
+}
+
+bool LinuxRouteFiles::keepsHistory() {
+  // Asked at start: nothing is made for it. A folder not there yet is made
+  // the user's own when first needed.
+  const std::optional<std::string> path = stateFolderPath();
+  struct stat st {};
+  if (!path || (*path)[0] != '/') {
+    return false;
+  }
+  if (::lstat(path->c_str(), &st) != 0) {
+    return errno == ENOENT;
+  }
+  return stateFolder(false).has_value();
+}
+
+void LinuxRouteFiles::keepLastTrip(std::string_view bytes) {
+  const EndingSignalsHeld signalsHeld;
+  const std::optional<StateFolder> folder = stateFolder(true);
+  if (!folder) {
+    return;
+  }
+  // Held while it is replaced; another run that holds it keeps it.
+  const int held = folder->openFile("last.gpx");
+  if (held >= 0 && ::flock(held, LOCK_EX | LOCK_NB) != 0) {
+    ::close(held);
+    return;
+  }
+  if (!lastTripKept_) {
+    lastTripKept_ = true;
+    const std::optional<std::string> real = lastTripRealPath();
+    if (const std::optional<std::string> old =
+            held >= 0 ? folder->read("last.gpx", kRouteFileSizeLimit) : std::nullopt;
+        old && real) {
+      keepVersion(*real, *stateFolderPath() + "/last.gpx", *old);
+    }
+  }
+  const int fd = folder->replace("last.gpx", bytes, true);
+  if (fd > 0) {
     ::close(fd);
   }
-  if (o.fd >= 0) {
-    ::close(o.fd);
+  if (held >= 0) {
+    ::close(held);
   }
 }
 

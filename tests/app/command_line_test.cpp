@@ -279,7 +279,7 @@ TEST_F(Answer, ARefusedLineSaysWhatIsWrongThenGivesTheUsageLineWithStatusTwo) {
            Case{{"--wrld"}, "unknown option '--wrld'"},
            Case{{"--wrld=1"}, "unknown option '--wrld'"},
            Case{{"--wor"}, "unknown option '--wor' (options are written in full: --world)"},
-           Case{{"--h"}, "unknown option '--h' (options are written in full: --help)"},
+           Case{{"--h"}, "unknown option '--h' (options are written in full: --help, --history)"},
            Case{{"--ver=1"}, "unknown option '--ver' (options are written in full: --version)"},
            Case{{"--sp", "6"}, "unknown option '--sp' (options are written in full: --speed)"},
            Case{{"--World"}, "unknown option '--World'"},

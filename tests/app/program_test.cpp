@@ -282,7 +282,7 @@ TEST_F(ProgramTest, AWorldSessionInStreamModeWritesExactlyTheseBytes) {
       "           41 30.00N 071 00.00W   33 51.5S 151 12.7E   41.5N 71W\r\n"
       "            (blanks, degree and minute marks as you write them)\r\n"
       "             Data may be edited by reentering leg# at any time\r\n"
-      "                         50 legs maximum\r\n"
+      "       50 legs maximum  -  ? at leg: lists insert, delete, reverse, undo\r\n"
       "\r\n";
   EXPECT_EQ(handles.output, banner +
                                 "leg:0\r\n"

@@ -134,7 +134,8 @@ TEST_P(StartLines, StandAboveTheLegPrompt) {
       R"(<wpt lat="1" lon="2"/><wpt lat="1.5" lon="2"/><wpt lat="2" lon="2"/></gpx>)";
   handles.outputIsConsole_ = true;
   EXPECT_EQ(start(GetParam().arguments), 0);
-  EXPECT_EQ(screen.trimmedRow(8), "                         50 legs maximum");
+  EXPECT_EQ(screen.trimmedRow(8),
+            "       50 legs maximum  -  ? at leg: lists insert, delete, reverse, undo");
   EXPECT_EQ(screen.trimmedRow(9), GetParam().line);
   EXPECT_EQ(screen.trimmedRow(10), "leg:q");
   EXPECT_EQ(handles.output, "");
@@ -160,7 +161,7 @@ TEST_F(StartTest, OnPipesARouteFileRunWritesNoStartLine) {
   files.files["SydHob.gpx"] = kSydneyToHobart;
   EXPECT_EQ(start({"SydHob.gpx"}), 0);
   EXPECT_EQ(handles.output.find("SydHob.gpx"), std::string::npos) << handles.output;
-  EXPECT_EQ(handles.output.find("\r\n\r\nleg:"), handles.output.find("50 legs maximum") + 15)
+  EXPECT_EQ(handles.output.find("\r\n\r\nleg:"), handles.output.find("reverse, undo") + 13)
       << handles.output;
 }
 

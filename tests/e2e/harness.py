@@ -4,6 +4,7 @@ with redirected standard handles for stream mode."""
 import array
 import fcntl
 import os
+import re
 import shlex
 import shutil
 import subprocess
@@ -358,6 +359,16 @@ def run_stream(data, env=None, timeout=20, args=()):
     settings.update(env or {})
     return subprocess.run([*EMULATOR, BINARY, *args], input=data, capture_output=True,
                           env=settings, timeout=timeout, start_new_session=True)
+
+
+# A point's name stands on a line of its own under its leg in the world
+# table, from column 5; so does the word over them under the header.
+NAME_LINE = re.compile(r"^    \S")
+
+
+def without_names(lines):
+    """A world table's lines without the points' names."""
+    return [line for line in lines if not NAME_LINE.match(line)]
 
 
 def lines_input(*lines):

@@ -55,7 +55,7 @@ class CommandLine(unittest.TestCase):
         for args, reason in (
                 (["-x"], b"unknown option '-x'"),
                 (["--wrld"], b"unknown option '--wrld'"),
-                (["--h"], b"unknown option '--h' (options are written in full: --help)"),
+                (["--h"], b"unknown option '--h' (options are written in full: --help, --history)"),
                 (["-hh"], b"unknown option '-hh'"),
                 (["-H"], b"unknown option '-H'"),
                 (["--speed"], b"--speed needs a value, for example --speed 6.5"),

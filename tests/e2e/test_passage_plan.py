@@ -13,7 +13,7 @@ import unittest
 import zoneinfo
 
 import passage_model
-from harness import BINARY, Tmux, lines_input, run_stream
+from harness import BINARY, Tmux, lines_input, run_stream, without_names
 
 # The world table's own columns; the plan's follow them.
 TABLE_WIDTH = 55
@@ -289,7 +289,8 @@ class RouteFiles(unittest.TestCase):
     def table(self, *args):
         result = run_stream(QUIT, args=list(args), env=self.env)
         self.assertEqual(result.returncode, 0, result.stdout[-300:] + result.stderr)
-        lines = result.stdout.decode("latin-1").replace("\xf8", "~").split("\r\n")
+        lines = without_names(
+            result.stdout.decode("latin-1").replace("\xf8", "~").split("\r\n"))
         rows = [line for line in lines if re.match(r"^[ \d]\d: \d\d~", line)]
         end = next(i for i, line in enumerate(lines) if line.startswith("Edit data"))
         return rows, [line for line in lines[lines.index(rows[-1]) + 1:end] if line]
@@ -322,7 +323,7 @@ class RouteFiles(unittest.TestCase):
         result = run_stream(b"", args=["--table", name], env=dict(self.env, LANG="C.UTF-8",
                                                                   LC_ALL="C.UTF-8"))
         self.assertEqual(result.returncode, 0, result.stderr)
-        table = result.stdout.decode("utf-8").replace("\u00b0", "~").split("\n")
+        table = without_names(result.stdout.decode("utf-8").replace("\u00b0", "~").split("\n"))
         self.assertEqual(table[2:2 + len(rows)], rows)
         self.assertEqual(table[3 + len(rows):3 + len(rows) + 3], summary[:3])
         self.assertFalse(os.path.exists(name + "~"))

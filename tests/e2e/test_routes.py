@@ -18,7 +18,7 @@ import unittest
 import xml.etree.ElementTree as ET
 
 from harness import (BINARY, EMULATOR, NO_PRINT_SERVICE, Tmux, command_writing_pid,
-                     lines_input, read_pid)
+                     lines_input, read_pid, without_names)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DATA = os.path.join(HERE, "data")
@@ -156,7 +156,8 @@ class RealClients(Folder):
         self.assertEqual(self.loaded_table("plan.gpx"), typed_rows)
         table = self.run_program(["--table", "plan.gpx"])
         self.assertEqual(table.returncode, 0, table.stderr)
-        self.assertEqual(table.stdout.decode("utf-8").split("\n")[2:2 + len(legs)], typed_rows)
+        lines = without_names(table.stdout.decode("utf-8").split("\n"))
+        self.assertEqual(lines[2:2 + len(legs)], typed_rows)
         # The file is GPX 1.1 as the schema has it: -180, never 180.
         check = subprocess.run(["xmllint", "--noout", "--schema", SCHEMA, self.path("plan.gpx")],
                                capture_output=True)
@@ -204,12 +205,13 @@ class RealClients(Folder):
         # Through --table too, with the route's name over the header.
         table = self.run_program(["--table", "sydney.gpx"])
         self.assertEqual(table.returncode, 0, table.stderr)
-        text = table.stdout.decode("utf-8")
-        self.assertEqual(text.split("\n")[0], "Sydney to Hobart")
-        self.assertEqual(text.split("\n")[1].split(), ["Leg", "Latitude", "Longitude", "N",
-                                                        "Miles", "Cum", "NM", "Bearing", "Time",
-                                                        "Total"])
-        self.assertEqual(text.split("\n")[2:2 + len(typed_table)], typed_table)
+        lines = without_names(table.stdout.decode("utf-8").split("\n"))
+        self.assertEqual(lines[0], "Sydney to Hobart")
+        self.assertEqual(lines[1].split(), ["Leg", "Latitude", "Longitude", "N", "Miles", "Cum",
+                                            "NM", "Bearing", "Time", "Total"])
+        self.assertEqual(lines[2:2 + len(typed_table)], typed_table)
+        # With each point's name under its leg.
+        self.assertIn("    002\n", table.stdout.decode("utf-8"))
 
     def canonical(self, name):
         return subprocess.run(["xmllint", "--c14n", self.path(name)], capture_output=True,
@@ -244,8 +246,10 @@ class RealClients(Folder):
         self.assertEqual(pipeline.returncode, 0, pipeline.stderr)
         lines = pipeline.stdout.decode("utf-8").split("\n")
         self.assertNotIn("\r", pipeline.stdout.decode("utf-8"))
-        self.assertEqual(lines[2], " 0: 49°29.00'N  000°06.00'E      0.00      0.00    0.0°")
-        self.assertEqual(lines[3], " 1: 49°17.00'N  000°15.00'W     18.19     18.19  228.7°")
+        self.assertEqual(lines[3], " 0: 49°29.00'N  000°06.00'E      0.00      0.00    0.0°")
+        self.assertEqual(lines[4], "    Le Havre")
+        self.assertEqual(lines[5], " 1: 49°17.00'N  000°15.00'W     18.19     18.19  228.7°")
+        self.assertEqual(lines[6], "    Ouistreham")
 
 
 class RouteFile(Folder):
@@ -365,7 +369,9 @@ class NamesAndBackups(Folder):
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertIn(b"Route saved to " + name.encode() + b", but not its backup " +
                       name.encode() + b"~: File name too long\r\n", result.stdout)
-        self.assertEqual(sorted(os.listdir(self.dir)), [name])
+        # Beside the route nothing is left: no backup, no temporary file (the
+        # state folder, with the route's history, is this class's own).
+        self.assertEqual(sorted(n for n in os.listdir(self.dir) if n != "state"), [name])
         self.assertIn(b'lat="49.333333"', self.read(name))
 
     def test_a_backup_whose_name_is_a_folder_is_named_and_the_route_saved(self):

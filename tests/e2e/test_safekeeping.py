@@ -43,7 +43,7 @@ class Folder(unittest.TestCase):
         settings.update(extra or {})
         return settings
 
-    def piped(self, args, lines, env=None):
+    def piped(self, args, lines=(), env=None):
         """The program on pipes in the test's folder."""
         old = os.getcwd()
         os.chdir(self.dir)
@@ -124,7 +124,7 @@ class StartLine(Folder):
             with self.subTest(name):
                 t = self.tmux([name])
                 rows = t.wait_text("leg:")
-                self.assertEqual(rows[7].strip(), "50 legs maximum")
+                self.assertTrue(rows[7].strip().startswith("50 legs maximum"), rows[7])
                 self.assertEqual(rows[8], line)
                 self.assertEqual(rows[9].rstrip(), "leg:")
                 t.line("q")

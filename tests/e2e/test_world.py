@@ -113,8 +113,9 @@ class WorldStream(unittest.TestCase):
         world = world_session("q", "n", "n", "q").stdout.split(b"\r\n")
         default = run_stream(lines_input("q", "n", "n", "q")).stdout.split(b"\r\n")
         self.assertEqual(len(world[:9]), len(default[:9]))
-        for row in (0, 1, 2, 6, 7, 8):
+        for row in (0, 1, 2, 6, 8):
             self.assertEqual(world[row], default[row])
+        self.assertIn(b"? at leg: lists insert, delete, reverse, undo", world[7])
         self.assertIn(b"41 30.00N 071 00.00W", world[4])
         self.assertEqual(world[9], b"leg:q")
 

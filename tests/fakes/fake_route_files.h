@@ -64,6 +64,13 @@ class FakeRouteFiles : public RouteFiles {
   }
   std::optional<std::string> lastTripPath() override { return lastTrip; }
   void keepLastTrip(std::string_view bytes) override { lastTrips.emplace_back(bytes); }
+  RouteHistory history(std::string_view path) override {
+    RouteHistory kept;
+    const auto it = histories.find(std::string(path));
+    if (it != histories.end()) kept.versions = it->second;
+    return kept;
+  }
+  bool keepsHistory() override { return historyKept; }
 
   std::map<std::string, std::string> files;
   std::optional<std::string> refusal;
@@ -73,6 +80,9 @@ class FakeRouteFiles : public RouteFiles {
   FakeRouteFile* opened = nullptr;
   // Every save of each file, by path, kept after its run has ended.
   std::map<std::string, std::vector<std::string>> saved;
+  // The versions of each file's history, newest first ("" the last trip).
+  std::map<std::string, std::vector<KeptVersion>> histories;
+  bool historyKept = true;
 };
 
 }  // namespace rp::testing

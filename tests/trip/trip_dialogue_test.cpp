@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,21 @@ const std::string R = "Printout (y/n)? ";
 const std::string T = "Trip Title : ";
 const std::string A = "Another run: Edit data, Delete all prior data, or Quit (e/d/q)? ";
 
-class DialogueTest : public ::testing::Test {
+// The roles a dialogue runs on, faked.
+struct DialogueFakes {
+  testing::FakeScreen screen;
+  testing::FakeTone tone;
+  testing::MemoryStdHandles handles;
+  testing::ThrowingEnding ending;
+  testing::RecordingDevices devices;
+  ScreenModel model{screen, ending};
+  Console console{model, tone, handles};
+  ChannelTable channels{devices, ending};
+  testing::ScriptedAnswers answers;
+  Arithmetic arithmetic{ending};
+};
+
+class DialogueTest : public ::testing::Test, public DialogueFakes {
  protected:
   // Runs the dialogue on the answers; true when run returned (Q was given).
   bool runDialogue(TripDialogue& which, std::vector<std::string> script) {
@@ -48,16 +63,6 @@ class DialogueTest : public ::testing::Test {
 
   int refusals() const { return static_cast<int>(tone.tones.size()); }
 
-  testing::FakeScreen screen;
-  testing::FakeTone tone;
-  testing::MemoryStdHandles handles;
-  testing::ThrowingEnding ending;
-  testing::RecordingDevices devices;
-  ScreenModel model{screen, ending};
-  Console console{model, tone, handles};
-  ChannelTable channels{devices, ending};
-  testing::ScriptedAnswers answers;
-  Arithmetic arithmetic{ending};
   TripDialogue dialogue{console, answers, channels, arithmetic, ending};
 };
 
@@ -191,7 +196,7 @@ class WorldDialogueTest : public DialogueTest {
   bool runWorld(std::vector<std::string> script) { return runDialogue(world, std::move(script)); }
 };
 
-TEST_F(WorldDialogueTest, TheBannerTellsTheWorldFormInTheSameThreeRows) {
+TEST_F(WorldDialogueTest, TheBannerTellsTheWorldFormAndItsCommandsInTheSameRows) {
   screen.fill('x');
   EXPECT_FALSE(runWorld({}));
   const std::vector<std::string> banner = {
@@ -202,7 +207,7 @@ TEST_F(WorldDialogueTest, TheBannerTellsTheWorldFormInTheSameThreeRows) {
       std::string(11, ' ') + "41 30.00N 071 00.00W   33 51.5S 151 12.7E   41.5N 71W",
       std::string(12, ' ') + "(blanks, degree and minute marks as you write them)",
       std::string(13, ' ') + "Data may be edited by reentering leg# at any time",
-      std::string(25, ' ') + "50 legs maximum",
+      std::string(7, ' ') + "50 legs maximum  -  ? at leg: lists insert, delete, reverse, undo",
       ""};
   expectBannerAlone(screen, banner);
 }
@@ -368,6 +373,151 @@ TEST_F(WorldDialogueTest, ThePrintoutHasTheWorldTable) {
             "Leg Latitude    Longitude     N Miles    Cum NM Bearing\r\n\r\n"
             " 0: 49~29.00'N  000~06.00'E      0.00      0.00    0.0~\r\n"
             " 1: 49~17.00'N  000~15.00'W     18.19     18.19  228.7~\r\n");
+}
+
+// The commands at "leg:", each case on a world run of its own.
+struct WorldRun : DialogueFakes {
+  TripDialogue world{console, answers, channels, arithmetic, ending, PositionForm::kWorld};
+
+  // Legs 0 to 4 at 10N to 14N, then these answers, then the end.
+  bool afterFive(const std::vector<std::string>& more) {
+    std::vector<std::string> script = {"0",       "10N 70W", "1",       "11N 70W", "2",
+                                       "12N 70W", "3",       "13N 70W", "4",       "14N 70W"};
+    script.insert(script.end(), more.begin(), more.end());
+    script.insert(script.end(), {"q", "n", "n", "q"});
+    return run(script);
+  }
+  bool run(const std::vector<std::string>& script) {
+    for (const auto& a : script) answers.add(a);
+    try {
+      world.run();
+      return true;
+    } catch (const testing::AnswersExhausted&) {
+      return false;
+    }
+  }
+  int refusals() const { return static_cast<int>(tone.tones.size()); }
+  // The trip's points by their degrees of latitude, in order.
+  std::vector<int> points() const {
+    std::vector<int> shown;
+    for (int leg = 0; leg <= kLastLeg && world.legs()[leg].entered; ++leg) {
+      shown.push_back(static_cast<int>(world.legs()[leg].latDegrees));
+    }
+    return shown;
+  }
+  bool onScreen(const std::string& row) const {
+    for (int r = 1; r <= 25; ++r) {
+      if (screen.trimmedRow(r) == row) return true;
+    }
+    return false;
+  }
+};
+
+using Points = std::vector<int>;
+const Points kFive = {10, 11, 12, 13, 14};
+
+TEST(WorldEditTest, InsertDeleteReverseAndUndoEditTheTrip) {
+  struct Case {
+    std::vector<std::string> answers;
+    Points points;
+  };
+  const Case cases[] = {
+      {{"insert 2", "20N 70W"}, {10, 11, 20, 12, 13, 14}},
+      {{"i 0", "20N 70W"}, {20, 10, 11, 12, 13, 14}},
+      {{"delete 4"}, {10, 11, 12, 13}},
+      {{"del 0"}, {11, 12, 13, 14}},
+      {{"reverse"}, {14, 13, 12, 11, 10}},
+      {{"i 2", "20N 70W", "del 4", "reverse"}, {14, 12, 20, 11, 10}},
+      {{"i 2", "20N 70W", "del 4", "reverse", "u", "u", "u"}, kFive},
+      {{"reverse", "undo", "redo"}, {14, 13, 12, 11, 10}},
+      {{"2", "22N 70W", "u"}, kFive},
+      {{"u"}, {10, 11, 12, 13}},
+      {{"u", "u", "u", "u", "u"}, {}},
+  };
+  for (const Case& c : cases) {
+    WorldRun run;
+    EXPECT_TRUE(run.afterFive(c.answers));
+    EXPECT_EQ(run.points(), c.points) << ::testing::PrintToString(c.answers);
+    EXPECT_EQ(run.refusals(), 0) << ::testing::PrintToString(c.answers);
+  }
+}
+
+TEST(WorldEditTest, CommandsThatCannotApplyAreRefusedAtOnceAndChangeNothing) {
+  const std::vector<std::string> refused[] = {
+      {"delete 5"}, {"insert 5"}, {"insert 51"}, {"delete x"}, {"del"}, {"redo"}, {"reverse 2"},
+  };
+  for (const std::vector<std::string>& answers : refused) {
+    WorldRun run;
+    EXPECT_TRUE(run.afterFive(answers));
+    EXPECT_EQ(run.points(), kFive) << ::testing::PrintToString(answers);
+    EXPECT_EQ(run.refusals(), 1) << ::testing::PrintToString(answers);
+    // No position is asked for.
+    EXPECT_EQ(std::count(run.answers.prompts.begin(), run.answers.prompts.end(), P), 5)
+        << ::testing::PrintToString(answers);
+  }
+}
+
+TEST(WorldEditTest, UndoStopsAtTheTripAsTheRunOpenedIt) {
+  WorldRun run;
+  LegTable route{};
+  route[0].latDegrees = 30.0F;
+  route[0].latitude = 30.0F;
+  route[0].entered = true;
+  run.world.startWith(route);
+  EXPECT_TRUE(run.run({"1", "31N 70W", "u", "u", "q", "n", "n", "q"}));
+  EXPECT_EQ(run.points(), (Points{30}));
+  EXPECT_EQ(run.refusals(), 1);
+}
+
+TEST(WorldEditTest, AFullTableTakesNoInsertAndAnEmptyTripNoEdit) {
+  std::vector<std::string> script;
+  for (int leg = 0; leg <= kLastLeg; ++leg) {
+    script.push_back(std::to_string(leg));
+    script.push_back(std::to_string(leg % 80) + "N 70W");
+  }
+  script.insert(script.end(), {"insert 3", "q", "n", "n", "q"});
+  WorldRun full;
+  EXPECT_TRUE(full.run(script));
+  EXPECT_EQ(full.refusals(), 1);
+  EXPECT_EQ(full.points().size(), 51U);
+  EXPECT_EQ(full.points()[3], 3);
+
+  WorldRun empty;
+  EXPECT_TRUE(empty.run({"reverse", "u", "delete 0", "insert 0", "q", "n", "n", "q"}));
+  EXPECT_EQ(empty.refusals(), 4);
+}
+
+TEST(WorldEditTest, UndoAfterDeleteAllBringsEveryPointBack) {
+  WorldRun run;
+  EXPECT_TRUE(run.afterFive({"q", "n", "n", "d", "u", "redo", "u"}));
+  EXPECT_EQ(run.points(), kFive);
+  EXPECT_EQ(run.refusals(), 0);
+}
+
+TEST(WorldEditTest, TheQuestionMarkListsTheCommandsAndAsksAgain) {
+  WorldRun run;
+  EXPECT_TRUE(run.run({"?", "q", "n", "n", "q"}));
+  EXPECT_EQ(run.refusals(), 0);
+  EXPECT_EQ(run.answers.prompts, (std::vector<std::string>{L, L, E, R, A}));
+  for (const std::string_view line : editHelpLines()) {
+    EXPECT_TRUE(run.onScreen(std::string(line))) << line;
+  }
+}
+
+TEST_F(DialogueTest, TheDefaultRunTakesNoCommand) {
+  EXPECT_TRUE(runWith({"0", "413000 710000", "reverse", "u", "?", "del 0", "q", "n", "n", "q"}));
+  EXPECT_EQ(refusals(), 4);
+  EXPECT_EQ(dialogue.legs()[0].latitude, 41.5F);
+}
+
+TEST(WorldEditTest, APositionLineMayEndWithAName) {
+  WorldRun run;
+  EXPECT_TRUE(run.run({"0", "41 29.00N 071 19.50W Castle Hill", "q", "n", "n", "q"}));
+  EXPECT_EQ(run.points(), (Points{41}));
+  EXPECT_TRUE(
+      run.onScreen("  = 41\xF8"
+                   "29.00'N  071\xF8"
+                   "19.50'W  Castle Hill"));
 }
 
 // The dialogue tells its keeper of every change, and only of changes.

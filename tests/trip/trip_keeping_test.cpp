@@ -4,6 +4,7 @@
 
 #include <clocale>
 #include <string>
+#include <vector>
 
 #include "tests/fakes/fake_route_files.h"
 #include "tests/fakes/fakes.h"
@@ -48,7 +49,8 @@ class RouteFileKeeperTest : public ::testing::Test {
     ASSERT_TRUE(loaded.document) << loaded.refusal;
     table[0] = at(41.5F, 71.0F);
     table[1] = at(42.0F, 70.5F);
-    keeper = std::make_unique<RouteFileKeeper>(*loaded.document, file, positions, "plan.gpx");
+    keeper = std::make_unique<RouteFileKeeper>(loaded.document, linkedXmlCalls(), file, positions,
+                                               "plan.gpx");
     keeper->loaded(table);
   }
 
@@ -102,6 +104,126 @@ TEST_F(RouteFileKeeperTest, AFailedSaveIsToldAndTriedAgainAtTheNextChange) {
   ASSERT_EQ(file.saves.size(), 1U);
   EXPECT_NE(file.saves[0].find("<name>Leg 2</name>"), std::string::npos);
   EXPECT_NE(file.saves[0].find("<name>Leg 3</name>"), std::string::npos);
+}
+
+// Three named points, each with a time and an extension of its own.
+const std::string kThree = R"(<?xml version="1.0" encoding="UTF-8"?>
+<gpx xmlns="http://www.topografix.com/GPX/1/1" version="1.1" creator="x" xmlns:o="urn:o">
+  <rte>
+    <name>Home</name>
+    <rtept lat="41.0" lon="-71.0"><time>2027-01-01T00:00:00Z</time><name>A</name><extensions><o:id>1</o:id></extensions></rtept>
+    <rtept lat="42.0" lon="-71.0"><time>2027-01-02T00:00:00Z</time><name>B</name><extensions><o:id>2</o:id></extensions></rtept>
+    <rtept lat="43.0" lon="-71.0"><time>2027-01-03T00:00:00Z</time><name>C</name><extensions><o:id>3</o:id></extensions></rtept>
+  </rte>
+</gpx>
+)";
+
+class EditedRouteTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    loaded = GpxDocument::load(linkedXmlCalls(), kThree, "plan.gpx", std::nullopt);
+    ASSERT_TRUE(loaded.document) << loaded.refusal;
+    for (int i = 0; i < 3; ++i) {
+      state.legs[i] = at(41.0F + static_cast<float>(i), 71.0F);
+      state.legs[i].entered = true;
+      state.tags.at(static_cast<std::size_t>(i)).id = i;
+    }
+    keeper = std::make_unique<RouteFileKeeper>(loaded.document, linkedXmlCalls(), file, positions,
+                                               "plan.gpx");
+    keeper->loaded(state.legs);
+  }
+  // The saved points, each as "name time id", in order.
+  std::vector<std::string> savedPoints() const {
+    std::vector<std::string> points;
+    const std::string& saved = file.saves.back();
+    for (std::size_t at = saved.find("<rtept"); at != std::string::npos;
+         at = saved.find("<rtept", at + 1)) {
+      const std::string point = saved.substr(at, saved.find("</rtept>", at) - at);
+      const auto inside = [&](const std::string& open, const std::string& close) {
+        const std::size_t from = point.find(open);
+        return from == std::string::npos
+                   ? std::string("-")
+                   : point.substr(from + open.size(), point.find(close, from) - from - open.size());
+      };
+      points.push_back(inside("<name>", "</name>") + " " + inside("<time>", "</time>") + " " +
+                       inside("<o:id>", "</o:id>"));
+    }
+    return points;
+  }
+
+  GpxDocument::Loaded loaded;
+  testing::FakeRouteFile file{kThree};
+  FixedFormPositions positions;
+  TripState state;
+  std::unique_ptr<RouteFileKeeper> keeper;
+};
+
+using Saved = std::vector<std::string>;
+
+TEST_F(EditedRouteTest, PointsKeepTheirNamesTimesAndExtensionsWhereverTheyMove) {
+  ASSERT_TRUE(reverseRoute(state));
+  EXPECT_EQ(keeper->tripChanged(state.legs, state.tags), std::nullopt);
+  EXPECT_EQ(savedPoints(), (Saved{"C 2027-01-03T00:00:00Z 3", "B 2027-01-02T00:00:00Z 2",
+                                  "A 2027-01-01T00:00:00Z 1"}));
+  ASSERT_TRUE(deletePoint(state, 1));
+  EXPECT_EQ(keeper->tripChanged(state.legs, state.tags), std::nullopt);
+  EXPECT_EQ(savedPoints(), (Saved{"C 2027-01-03T00:00:00Z 3", "A 2027-01-01T00:00:00Z 1"}));
+}
+
+TEST_F(EditedRouteTest, APointTakenOutComesBackWithAllItHeld) {
+  const TripState opened = state;
+  clearLegs(state.legs, 2);
+  state.tags = {};
+  EXPECT_EQ(keeper->tripChanged(state.legs, state.tags), std::nullopt);
+  EXPECT_TRUE(savedPoints().empty());
+  // As an undo gives it back: the file is as the program writes it
+  // unedited, byte for byte.
+  const std::string unedited =
+      *GpxDocument::load(linkedXmlCalls(), kThree, "plan.gpx", std::nullopt).document->serialize();
+  EXPECT_EQ(keeper->tripChanged(opened.legs, opened.tags), std::nullopt);
+  EXPECT_EQ(file.saves.back(), unedited);
+
+  // One point out and back, with a new one before it.
+  TripState edited = opened;
+  ASSERT_TRUE(deletePoint(edited, 1));
+  EXPECT_EQ(keeper->tripChanged(edited.legs, edited.tags), std::nullopt);
+  TripState back = opened;
+  LegSlot added = at(45.0F, 71.0F);
+  ASSERT_TRUE(insertPoint(back, 1, added, PointTag{7, ""}));
+  EXPECT_EQ(keeper->tripChanged(back.legs, back.tags), std::nullopt);
+  EXPECT_EQ(savedPoints(), (Saved{"A 2027-01-01T00:00:00Z 1", "Leg 1 - -",
+                                  "B 2027-01-02T00:00:00Z 2", "C 2027-01-03T00:00:00Z 3"}));
+}
+
+TEST_F(EditedRouteTest, ATypedNameIsThePointsFromNowOnInUtf8) {
+  // B renamed in the console's code page, a new point named, C unnamed.
+  state.tags.at(1).name = "\x90tretat";
+  LegSlot added = at(45.0F, 71.0F);
+  ASSERT_TRUE(insertPoint(state, 2, added, PointTag{9, "Phare <1> & 2"}));
+  EXPECT_EQ(keeper->tripChanged(state.legs, state.tags), std::nullopt);
+  EXPECT_EQ(savedPoints(),
+            (Saved{"A 2027-01-01T00:00:00Z 1", "\xC3\x89tretat 2027-01-02T00:00:00Z 2",
+                   "Phare &lt;1&gt; &amp; 2 - -", "C 2027-01-03T00:00:00Z 3"}));
+  // The names stand where the schema has them: after the time.
+  EXPECT_NE(file.saves.back().find("<time>2027-01-02T00:00:00Z</time><name>\xC3\x89tretat"),
+            std::string::npos);
+  // Told again, nothing is written twice.
+  EXPECT_EQ(keeper->tripChanged(state.legs, state.tags), std::nullopt);
+  EXPECT_EQ(file.saves.size(), 1U);
+}
+
+TEST(RouteTagsTest, PointsAreNumberedInOrderWithTheirNamesForTheConsole) {
+  const std::string file =
+      "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\" version=\"1.1\" creator=\"x\"><rte>"
+      "<rtept lat=\"1\" lon=\"1\"><name>\xC3\x89tretat\xC2\x9B</name></rtept>"
+      "<rtept lat=\"2\" lon=\"2\"/></rte></gpx>";
+  const GpxDocument::Loaded loaded =
+      GpxDocument::load(linkedXmlCalls(), file, "plan.gpx", std::nullopt);
+  ASSERT_TRUE(loaded.document) << loaded.refusal;
+  const PointTags tags = routeTags(*loaded.document);
+  EXPECT_EQ(tags.at(0), (PointTag{0, "\x90tretat?"}));
+  EXPECT_EQ(tags.at(1), (PointTag{1, ""}));
+  EXPECT_EQ(tags.at(2), PointTag{});
 }
 
 TEST(ChartDegreesTest, AreWrittenWithSixDecimalsInEveryLocale) {
@@ -176,6 +298,29 @@ TEST_F(LastTripTest, KeepsEachChangedTripAsANewGpxFile) {
   table[2] = at(43.0F, 70.0F);
   keeper.tripChanged(table);
   EXPECT_EQ(files.lastTrips.size(), 2U);
+}
+
+TEST(LastTripKeeperTest, KeepsTheNamesTypedAndGivesNoneOfItsOwn) {
+  testing::FakeRouteFiles files;
+  testing::LinkedXmlLibrary xml;
+  WorldFormPositions positions;
+  LastTripKeeper keeper(files, xml, positions, "Last trip");
+  TripState state;
+  for (int leg = 0; leg < 2; ++leg) {
+    state.legs[leg].entered = true;
+    state.legs[leg].latDegrees = static_cast<float>(41 + leg);
+    state.legs[leg].latitude = static_cast<float>(41 + leg);
+    state.legs[leg].lonDegrees = static_cast<float>(71 - leg);
+    state.legs[leg].longitude = static_cast<float>(71 - leg);
+  }
+  state.tags.at(1).name = "\x90tretat";
+  keeper.tripChanged(state.legs, state.tags);
+  ASSERT_EQ(files.lastTrips.size(), 1U);
+  const auto back = GpxDocument::load(linkedXmlCalls(), files.lastTrips[0], "last", std::nullopt);
+  ASSERT_TRUE(back.document) << back.refusal;
+  const PointTags names = routeTags(*back.document);
+  EXPECT_EQ(names.at(0).name, "");
+  EXPECT_EQ(names.at(1).name, "\x90tretat");
 }
 
 // The default run takes legs past a gap; the last trip keeps them beside its

@@ -122,3 +122,45 @@ TEST_F(WorldTable, ScreenAndPrinterDifferOnlyInTheDegreeMark) {
 
 }  // namespace
 }  // namespace rp
+
+namespace rp {
+namespace {
+
+TEST_F(WorldTable, NamesStandOnALineOfTheirOwnUnderTheirLegs) {
+  place(0, "41 29.00N 71 19.50W");
+  place(1, "41 27.00N 71 25.00W", 5.0F, 5.0F, 245.0F);
+  place(2, "41 22.00N 71 29.00W", 6.0F, 11.0F, 210.0F);
+  PointTags names{};
+  names.at(0).name = "Castle Hill";
+  names.at(2).name = std::string(90, 'x');
+  names.at(1).name = "";
+  // Whatever reaches the printer has no control byte.
+  names.at(2).name[0] = '\x1b';
+  RecordingChannel printer("\r\n");
+  printWorldTripTable(printer, "Newport", table, 2, ending, nullptr, &names);
+  const std::vector<std::string> expected = {
+      "NEWPORT",
+      "",
+      "",
+      "Leg Latitude    Longitude     N Miles    Cum NM Bearing",
+      "    Name",
+      "",
+      " 0: 41~29.00'N  071~19.50'W      0.00      0.00    0.0~",
+      "    Castle Hill",
+      " 1: 41~27.00'N  071~25.00'W      5.00      5.00  245.0~",
+      " 2: 41~22.00'N  071~29.00'W      6.00     11.00  210.0~",
+      "    ?" + std::string(72, 'x') + "..",
+  };
+  EXPECT_EQ(printer.lines, expected);
+  for (const std::string& line : printer.lines) EXPECT_LE(line.size(), 79U);
+
+  // No names, no name line in the header.
+  RecordingChannel plain("\r\n");
+  const PointTags none{};
+  showWorldTripTable(plain, table, 2, ending, nullptr, &none);
+  EXPECT_EQ(plain.lines.at(2), "Leg Latitude    Longitude     N Miles    Cum NM Bearing");
+  EXPECT_EQ(plain.lines.at(3), "");
+}
+
+}  // namespace
+}  // namespace rp
